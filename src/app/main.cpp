@@ -1,5 +1,10 @@
 // The installer: no arguments, no input; it installs the embedded scenario
 // into the folder that holds the program.
+#include <array>
+#include <new>
+#include <stdexcept>
+
+#include "app/installer_mark.h"
 #include "model/form1.h"
 #ifdef _WIN32
 #include "platform/win32_platform.h"
@@ -9,9 +14,22 @@ using InstallerPlatform = ferrovello::Win32Platform;  // window and message box
 using InstallerPlatform = ferrovello::PosixPlatform;
 #endif
 
+namespace ferrovello {
+
+// Kept in the file by the attribute, though nothing reads it.
+[[gnu::used]] const std::array<char, kLunghezzaMarchio> kMarchio = marchio_installatore();
+
+}  // namespace ferrovello
+
 int main() {
   InstallerPlatform platform;
   ferrovello::Form1 form(platform);
-  form.on_load();
+  try {
+    form.on_load();
+  } catch (const std::bad_alloc&) {
+    form.memoria_esaurita();
+  } catch (const std::length_error&) {
+    form.memoria_esaurita();
+  }
   return 0;
 }
