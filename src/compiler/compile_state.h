@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include <span>
+
+#include "compiler/script_language.h"
 #include "model/form1.h"
 #include "scripts/item_reader.h"
 
@@ -139,6 +142,14 @@ void riempi(Form1& f, int64_t& prossima, int64_t fino, uint8_t RouteCell::*campo
 // value carried from the line before, from the fill index `prossima`. The new value is returned in `valore`.
 Esito voce_di_riempimento(Form1& f, CompileState& s, int64_t& prossima, uint8_t RouteCell::*campo,
                           uint8_t carried, int32_t& valore);
+
+// The step that reads the fields of one keyword and acts on them.
+using LettoreParola = Esito (*)(Form1&, CompileState&);
+// One keyword item of a section (in f.line_buffer) put to every test of that
+// section, in the order of the table of the language; each test that takes
+// it runs its keyword's step, `lettori[id - primo]`, up to the first step
+// that does not go on.
+Esito voce_script(Form1& f, CompileState& s, Sezione sezione, ParolaId primo, std::span<const LettoreParola> lettori);
 
 // The station steps, with the current station slot.
 Esito memorizza_stazione(Form1& f, CompileState& s);

@@ -86,8 +86,9 @@ Esito ripetizione(Form1& f, CompileState& s) {
     r.position = 9;
   } else {
     return errore_script(f, s, kErroreRipetizioneCodici, s.parola,
-                         "la parola chiave della ripetizione dei segnali non contiene né 4 né 9: scrivi "
-                         "\"ripetizione segnali 4 codici\" o \"ripetizione segnali 9 codici\"");
+                         std::string("la parola chiave della ripetizione dei segnali non contiene né 4 né 9: scrivi \"") +
+                             parola_script(ParolaId::ripetizione).scrittura + "\" o \"" +
+                             parola_script(ParolaId::ripetizione).anche[0] + "\"");
   }
   if (r.value2 == 0) r.position = 0;
   return Esito::avanti;
@@ -95,30 +96,26 @@ Esito ripetizione(Form1& f, CompileState& s) {
 
 Esito senza_percorso(Form1& f, CompileState& s) {
   return errore_script(f, s, kErroreGuasto, s.fine_generale,
-                       "la sezione [generale] non dà la \"lunghezza percorso\": aggiungila");
+                       std::string("la sezione [generale] non dà la \"") + parola_script(ParolaId::lunghezza).scrittura +
+                           "\": aggiungila");
 }
 
 bool fine_sezione(const std::string& item) {
   return !item.empty() && item[0] != '-' && contiene(item, "[") && contiene(item, "]");
 }
 
-// One item of the general section, put to every test in turn.
-Esito voce_generale(Form1& f, CompileState& s) {
-  const std::string& b = f.line_buffer;
-  Esito e = Esito::avanti;
-  auto prova = [&](bool trovata, auto&& leggi) {
-    if (e == Esito::avanti && trovata) e = leggi();
-  };
-  prova(contiene_ci(b, "lunghezza") && contiene_ci(b, "percorso"), [&] { return lunghezza(f, s); });
-  prova(contiene(b, "progressiva") && contiene(b, "tre"), [&] { return progressiva(f, s, f.items[kElementoProgressivaTre], s.progressive[0]); });
-  prova(contiene(b, "progressiva") && contiene(b, "due"), [&] { return progressiva(f, s, f.items[kElementoProgressivaDue], s.progressive[1]); });
-  prova(contiene(b, "progressiva") && contiene(b, "uno"), [&] { return progressiva(f, s, f.items[kElementoProgressivaUno], s.progressive[2]); });
-  prova(contiene(b, "sfondo") && contiene(b, "uno"), [&] { return numero(f, s, f.items[kElementoScenario].value1); });
-  prova(contiene(b, "sfondo") && contiene(b, "due"), [&] { return numero(f, s, f.items[kElementoScenario].position); });
-  prova(contiene(b, "sfondo") && contiene(b, "tre"), [&] { return numero(f, s, f.items[kElementoScenario].value2); });
-  prova(contiene(b, "ripetizione") && contiene(b, "segnali"), [&] { return ripetizione(f, s); });
-  return e;
+Esito progressiva_tre(Form1& f, CompileState& s) {
+  return progressiva(f, s, f.items[kElementoProgressivaTre], s.progressive[0]);
 }
+Esito progressiva_due(Form1& f, CompileState& s) {
+  return progressiva(f, s, f.items[kElementoProgressivaDue], s.progressive[1]);
+}
+Esito progressiva_uno(Form1& f, CompileState& s) {
+  return progressiva(f, s, f.items[kElementoProgressivaUno], s.progressive[2]);
+}
+Esito sfondo_uno(Form1& f, CompileState& s) { return numero(f, s, f.items[kElementoScenario].value1); }
+Esito sfondo_due(Form1& f, CompileState& s) { return numero(f, s, f.items[kElementoScenario].position); }
+Esito sfondo_tre(Form1& f, CompileState& s) { return numero(f, s, f.items[kElementoScenario].value2); }
 
 uint8_t byte_pendenza(int32_t g) { return lo8(static_cast<int64_t>(g) + 100); }
 
@@ -142,7 +139,8 @@ Esito curva(Form1& f, CompileState& s) {
                          classe ? "la curva porta il tracciato oltre il punto " + std::to_string(kMaxTrackPoint) +
                                       ": accorciala o accorcia il percorso"
                                 : "la curva \"" + parola +
-                                      "\" non ha una cifra di classe da 1 a 6: scrivi per esempio \"curvad4\"");
+                                      "\" non ha una cifra di classe da 1 a 6: scrivi per esempio \"" +
+                                      parola_script(ParolaId::curva).scrittura + "\"");
   }
   return Esito::avanti;
 }
@@ -158,7 +156,8 @@ Esito montagna(Form1& f, CompileState& s) {
     return senza_percorso(f, s);
   }
   if (f.mountain_count >= kMountainSlots - 1) {
-    return fallisci(f, s, "troppe righe \"montagna\": al massimo " + std::to_string(kMountainSlots - 1));
+    return fallisci(f, s, std::string("troppe righe \"") + parola_script(ParolaId::montagna).scrittura +
+                                "\": al massimo " + std::to_string(kMountainSlots - 1));
   }
   f.memo_montagna(inizio, fine, tipo);
   if (f.error_code == kErroreGuasto) return fallisci(f, s, "l'inizio della montagna dista troppo dalla fine della precedente");
@@ -206,20 +205,13 @@ Esito cartello(Form1& f, CompileState& s) {
   return Esito::avanti;
 }
 
-// One keyword item of the body, put to every test in turn.
-Esito voce_corpo(Form1& f, CompileState& s) {
-  const std::string parola = f.line_buffer;
-  Esito e = Esito::avanti;
-  auto prova = [&](bool trovata, Esito (*leggi)(Form1&, CompileState&)) {
-    if (e == Esito::avanti && trovata) e = leggi(f, s);
-  };
-  prova(contiene_ci(parola, "pendenza"), pendenza);
-  prova(f.write_line_file != 0 && contiene_ci(parola, "curva"), curva);
-  prova(contiene_ci(parola, "montagna"), montagna);
-  prova(contiene_ci(parola, "indicatori_v"), indicatori);
-  prova(contiene_ci(parola, "cartello") && contiene_ci(parola, "indicat"), cartello);
-  return e;
-}
+// The step of each keyword of the line script, by its row in the table of
+// the language.
+constexpr LettoreParola kLettoriLinea[] = {
+    lunghezza, progressiva_tre, progressiva_due, progressiva_uno, sfondo_uno, sfondo_due, sfondo_tre, ripetizione,
+    pendenza,  curva,           montagna,        indicatori,      cartello,
+};
+static_assert(std::size(kLettoriLinea) == static_cast<size_t>(ParolaId::cartello) + 1);
 
 }  // namespace
 
@@ -245,7 +237,7 @@ Esito leggi_script_linea(Form1& f, CompileState& s, const std::string& percorso)
                            "manca la sezione \"[generale]\" prima dell'ultima voce del file: scrivila prima "
                            "della lunghezza del percorso");
     }
-    if (contiene_ci(f.line_buffer, "[generale]")) break;
+    if (contiene_ci(f.line_buffer, kSezioneGenerale)) break;
   }
 
   Esito e = Esito::avanti;
@@ -254,7 +246,7 @@ Esito leggi_script_linea(Form1& f, CompileState& s, const std::string& percorso)
     e = leggi_passo(f, s, [&] {
       Esito letto = Esito::avanti;
       l = passo_generale(f, s, letto);
-      return l == Lettura::item ? voce_generale(f, s) : letto;
+      return l == Lettura::item ? voce_script(f, s, Sezione::generale, ParolaId::lunghezza, kLettoriLinea) : letto;
     });
     if (e == Esito::riprendi) continue;
     if (l == Lettura::guasto) return e;
@@ -277,7 +269,7 @@ Esito leggi_script_linea(Form1& f, CompileState& s, const std::string& percorso)
   for (bool letto = true; letto;) {
     e = leggi_passo(f, s, [&] {
       letto = passo_corpo(f, s);
-      return letto ? voce_corpo(f, s) : Esito::avanti;
+      return letto ? voce_script(f, s, Sezione::linea, ParolaId::lunghezza, kLettoriLinea) : Esito::avanti;
     });
     if (e == Esito::termina) return e;
     if (e == Esito::fine_script) break;

@@ -177,4 +177,18 @@ Esito voce_di_riempimento(Form1& f, CompileState& s, int64_t& prossima, uint8_t 
   return Esito::avanti;
 }
 
+Esito voce_script(Form1& f, CompileState& s, Sezione sezione, ParolaId primo, std::span<const LettoreParola> lettori) {
+  // The keyword item as read: a step may read a text into the buffer.
+  const std::string parola = f.line_buffer;
+  const bool con_linea = f.write_line_file != 0;
+  Esito e = Esito::avanti;
+  for (const ParolaScript& p : parole_script()) {
+    if (e != Esito::avanti) break;
+    if (p.sezione == sezione && prende(p, parola, con_linea)) {
+      e = lettori[static_cast<size_t>(p.id) - static_cast<size_t>(primo)](f, s);
+    }
+  }
+  return e;
+}
+
 }  // namespace ferrovello

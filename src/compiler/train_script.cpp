@@ -3,7 +3,6 @@
 #include "compiler/train_script.h"
 
 #include "compiler/line_script.h"
-#include "model/field_ranges.h"
 #include "model/numbers.h"
 
 namespace ferrovello {
@@ -40,10 +39,12 @@ Esito orologio(Form1& f, CompileState& s) {
 Esito riempi_velocita(Form1& f, CompileState& s, int64_t fino) {
   uint8_t unita = 0;
   if (s.indice_velocita < f.last_cell && !arrotonda8(s.velocita / 5.0, unita)) {
+    // The speeds a cell holds, in units of 5 km/h in one byte.
+    const Intervallo tenuta = parola_script(ParolaId::velocita).campi[1].modello;
     const Esito e = errore_script(f, s, kErroreGuasto, s.parola_velocita,
                                   "la velocità " + std::to_string(s.velocita) + " km/h è fuori dal campo da " +
-                                      std::to_string(kCampoVelocita.minimo) + " a " +
-                                      std::to_string(kCampoVelocita.massimo));
+                                      std::to_string(tenuta.minimo) + " a " +
+                                      std::to_string(tenuta.massimo));
     if (e != Esito::riprendi) return e;
     // Reading past faults, the line of that speed is passed over: the speed
     // before it is carried on, which its own line has filled with already.
@@ -151,25 +152,13 @@ Esito abbattimento(Form1& f, CompileState& s) {
   return Esito::avanti;
 }
 
-// One keyword item of the body, put to every test in turn.
-Esito voce_treno(Form1& f, CompileState& s) {
-  const std::string parola = f.line_buffer;
-  Esito e = Esito::avanti;
-  auto prova = [&](bool trovata, Esito (*leggi)(Form1&, CompileState&)) {
-    if (e == Esito::avanti && trovata) e = leggi(f, s);
-  };
-  prova(contiene_ci(parola, "massa") && contiene_ci(parola, "frenata"), massa_frenata);
-  prova(contiene_ci(parola, "vetture"), vetture);
-  prova(contiene_ci(parola, "velocit"), velocita);
-  prova(contiene_ci(parola, "aderenza"), aderenza);
-  prova(contiene_ci(parola, "orologio"), orologio);
-  prova(contiene_ci(parola, "sabbia"), sabbia);
-  prova(contiene_ci(parola, "segnale"), segnale);
-  prova(contiene_ci(parola, "rallentamento"), rallentamento);
-  prova(contiene_ci(parola, "abbattimento"), abbattimento);
-  prova(contiene_ci(parola, "stazione"), memorizza_stazione);
-  return e;
-}
+// The step of each keyword of the train script, by its row in the table of
+// the language.
+constexpr LettoreParola kLettoriTreno[] = {
+    massa_frenata, vetture, velocita, aderenza, orologio, sabbia, segnale, rallentamento, abbattimento,
+    memorizza_stazione,
+};
+static_assert(std::size(kLettoriTreno) == kParoleScript - static_cast<size_t>(ParolaId::massa));
 
 }  // namespace
 
@@ -185,13 +174,13 @@ Esito leggi_script_treno(Form1& f, CompileState& s, const std::string& percorso)
   bool generale = false;
   while (!generale && !fine_file(s.script)) {
     leggi_testo(s.script, f.line_buffer);
-    generale = contiene_ci(f.line_buffer, "[generale]");
+    generale = contiene_ci(f.line_buffer, kSezioneGenerale);
   }
   if (generale) {
     for (bool letto = true; letto;) {
       const Esito e = leggi_passo(f, s, [&] {
         letto = passo_corpo(f, s);
-        return letto ? voce_treno(f, s) : Esito::avanti;
+        return letto ? voce_script(f, s, Sezione::treno, ParolaId::massa, kLettoriTreno) : Esito::avanti;
       });
       if (e == Esito::termina) return e;
       if (e == Esito::fine_script) break;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "model/field_ranges.h"
+#include "compiler/script_language.h"
 #include "model/findings_cap.h"
 #include "model/numbers.h"
 #include "scripts/item_reader.h"
@@ -24,78 +24,11 @@ constexpr size_t kCaratteriElencati = 10;  // characters without a place listed 
 
 // --- keywords --------------------------------------------------------------
 
-enum class Zona { generale, linea, treno };
-
-enum class Id {
-  lunghezza, prog_tre, prog_due, prog_uno, sfondo_uno, sfondo_due, sfondo_tre, ripetizione,
-  pendenza, curva, montagna, indicatori, cartello,
-  massa, vetture, velocita, aderenza, orologio, sabbia, segnale, rallentamento, abbattimento, stazione,
-};
-
-struct Campo {
-  const char* nome;
-  Larghezza w = Larghezza::bit32;
-  bool testo = false;
-};
-
-// A keyword as the compiler tests it: the words its item must contain, in
-// exact case or any case; the emitter's spelling; its fields in order; the
-// kind of line it counts as in the summary.
-struct Chiave {
-  Id id;
-  Zona zona;
-  const char* nome;
-  const char* a;
-  const char* b;
-  bool esatta;
-  std::vector<Campo> campi;
-  const char* conteggio;
-};
-
-Campo k8(const char* n) { return {n, Larghezza::bit8}; }
-Campo k16(const char* n) { return {n, Larghezza::bit16}; }
-
-const std::vector<Chiave>& chiavi() {
-  static const std::vector<Chiave> tabella = {
-      {Id::lunghezza, Zona::generale, "lunghezza percorso", "lunghezza", "percorso", false, {{"lunghezza"}}, nullptr},
-      {Id::prog_tre, Zona::generale, "progressiva chilometrica tre", "progressiva", "tre", true, {{"inizio"}, {"scostamento"}, {"verso"}}, "progressive"},
-      {Id::prog_due, Zona::generale, "progressiva chilometrica due", "progressiva", "due", true, {{"inizio"}, {"scostamento"}, {"verso"}}, "progressive"},
-      {Id::prog_uno, Zona::generale, "progressiva chilometrica uno", "progressiva", "uno", true, {{"inizio"}, {"scostamento"}, {"verso"}}, "progressive"},
-      {Id::sfondo_uno, Zona::generale, "sfondo uno", "sfondo", "uno", true, {{"valore"}}, nullptr},
-      {Id::sfondo_due, Zona::generale, "sfondo due", "sfondo", "due", true, {{"valore"}}, nullptr},
-      {Id::sfondo_tre, Zona::generale, "sfondo tre", "sfondo", "tre", true, {{"valore"}}, nullptr},
-      {Id::ripetizione, Zona::generale, "ripetizione segnali 4 codici", "ripetizione", "segnali", true, {{"da"}, {"a"}}, nullptr},
-      {Id::pendenza, Zona::linea, "pendenza", "pendenza", nullptr, false, {{"posizione"}, {"pendenza"}}, "pendenze"},
-      {Id::curva, Zona::linea, "curvad4", "curva", nullptr, false, {{"inizio"}, {"lunghezza"}}, "curve"},
-      {Id::montagna, Zona::linea, "montagna", "montagna", nullptr, false, {{"inizio"}, {"fine"}, {"tipo"}}, "montagne"},
-      {Id::indicatori, Zona::linea, "indicatori_vmax", "indicatori_v", nullptr, false,
-       {{"posizione"}, {"vas"}, {"vbs"}, {"vcs"}, {"strisces"}, {"vad"}, {"vbd"}, {"vcd"}, {"strisced"}}, "indicatori"},
-      {Id::cartello, Zona::linea, "cartello_indicatore", "cartello", "indicat", false, {{"posizione"}, {"testo", Larghezza::bit32, true}}, "cartelli"},
-      {Id::massa, Zona::treno, "percentuale massa frenata", "massa", "frenata", false, {{"percentuale"}}, nullptr},
-      {Id::vetture, Zona::treno, "numero vetture", "vetture", nullptr, false, {{"vetture"}}, nullptr},
-      {Id::velocita, Zona::treno, "velocita", "velocit", nullptr, false, {{"posizione"}, {"velocita"}}, "velocita"},
-      {Id::aderenza, Zona::treno, "aderenza", "aderenza", nullptr, false, {{"posizione"}, {"aderenza"}}, "aderenza"},
-      {Id::orologio, Zona::treno, "orologio", "orologio", nullptr, false, {k16("ore"), k16("minuti"), k16("secondi")}, nullptr},
-      {Id::sabbia, Zona::treno, "sabbia", "sabbia", nullptr, false, {k16("quantita")}, nullptr},
-      {Id::segnale, Zona::treno, "segnale", "segnale", nullptr, false,
-       {{"posizione"}, {"sx"}, {"s1"}, {"s2"}, {"s3"}, {"rapp"}, {"dx"}, {"d1"}, {"d2"}, {"d3"}, {"tempo"}}, "segnali"},
-      {Id::rallentamento, Zona::treno, "rallentamento", "rallentamento", nullptr, false,
-       {{"x"}, {"v"}, {"l"}, {"f_tt"}, {"f_ta"}, {"d_v"}}, "rallentamenti"},
-      {Id::abbattimento, Zona::treno, "abbattimento", "abbattimento", nullptr, false, {{"posizione"}, {"valore"}}, "abbattimenti"},
-      {Id::stazione, Zona::treno, "stazione", "stazione", nullptr, false,
-       {{"posizione"}, k8("tipo"), {"lunghezza"}, k8("attributo 4"), k8("attributo 5"), k8("attributo 6"),
-        k16("attributo 7"), k16("attributo 8"), k8("attributo 9"), k16("attributo 10"), k16("attributo 11"),
-        k16("attributo 12"), k8("sosta"), {"ore"}, {"minuti"}, {"secondi"}, {"nome", Larghezza::bit32, true}},
-       "stazioni"},
-  };
-  return tabella;
-}
-
-bool prova(const Chiave& k, const std::string& item, bool linea_voluta) {
-  if (k.id == Id::curva && !linea_voluta) return false;
-  const auto c = [&](const char* w) { return w == nullptr || (k.esatta ? contiene(item, w) : contiene_ci(item, w)); };
-  return c(k.a) && c(k.b);
-}
+// The keywords are the table of the language's rows; a zone is the section
+// a keyword is read in.
+using Zona = Sezione;
+using Chiave = ParolaScript;
+using Id = ParolaId;
 
 std::string minuscolo(std::string t) {
   for (char& c : t) {
@@ -108,18 +41,12 @@ std::string minuscolo(std::string t) {
 // case where the test ignores it), a curve with its side and class, the
 // repetition with its code system.
 bool scritta_bene(const Chiave& k, const std::string& item) {
-  const std::string m = k.esatta ? item : minuscolo(item);
-  switch (k.id) {
-    case Id::curva:
-      return m.size() == 7 && m.compare(0, 5, "curva") == 0 && (m[5] == 's' || m[5] == 'd') && m[6] >= '1' &&
-             m[6] <= '6';
-    case Id::ripetizione:
-      return m == "ripetizione segnali 4 codici" || m == "ripetizione segnali 9 codici";
-    case Id::velocita:
-      return m == "velocita" || m == "velocita'" || m == "velocit\xE0";
-    default:
-      return m == k.nome;
+  const std::string m = k.maiuscole ? item : minuscolo(item);
+  if (k.id == Id::curva) {
+    return m.size() == 7 && m.compare(0, 5, k.parola_a) == 0 && (m[5] == 's' || m[5] == 'd') && m[6] >= '1' &&
+           m[6] <= '6';
   }
+  return m == k.scrittura || std::ranges::any_of(k.anche, [&](const char* a) { return m == a; });
 }
 
 // --- text ------------------------------------------------------------------
@@ -400,8 +327,8 @@ class Lettura {
       if (fine_file(s_)) break;
       leggi_testo(s_, buf_);
       if (fine_file(s_) && file_ == 0) return false;  // the compiler's fault 102
-      if (contiene_ci(buf_, "[generale]")) return true;
-      if (vicino.empty() && !buf_.empty() && distanza(minuscolo(buf_), "[generale]", 2) <= 2) {
+      if (contiene_ci(buf_, kSezioneGenerale)) return true;
+      if (vicino.empty() && !buf_.empty() && distanza(minuscolo(buf_), kSezioneGenerale, 2) <= 2) {
         vicino = buf_;
         dove_vicino = s_.item_start;
       }
@@ -447,13 +374,13 @@ class Lettura {
     // An item shorter than every word of a keyword cannot contain it.
     static const std::vector<size_t> minime = [] {
       std::vector<size_t> m;
-      for (const Chiave& k : chiavi()) m.push_back(std::max(std::strlen(k.a), k.b == nullptr ? 0 : std::strlen(k.b)));
+      for (const Chiave& k : parole_script()) m.push_back(std::max(std::strlen(k.parola_a), k.parola_b == nullptr ? 0 : std::strlen(k.parola_b)));
       return m;
     }();
-    const std::vector<Chiave>& tabella = chiavi();
+    const std::span<const Chiave> tabella = parole_script();
     for (size_t i = 0; i < tabella.size(); ++i) {
       const Chiave& k = tabella[i];
-      if (k.zona == zona && item.size() >= minime[i] && prova(k, item, linea_voluta_)) trovate_.push_back(&k);
+      if (k.sezione == zona && item.size() >= minime[i] && prende(k, item, linea_voluta_)) trovate_.push_back(&k);
     }
     return trovate_;
   }
@@ -468,7 +395,7 @@ class Lettura {
     std::erase(senza_trattino, '-');
     avviso(s_.item_start,
            citato(buf_) + " contiene \"-\" e viene saltato come separatore, benché contenga la parola "
-                          "chiave \"" + k[0]->nome + "\": la riga è ignorata; togli il \"-\"",
+                          "chiave \"" + k[0]->scrittura + "\": la riga è ignorata; togli il \"-\"",
            sostituisci_item(s_.item_start, senza_trattino));
   }
 
@@ -495,7 +422,7 @@ class Lettura {
     }
     if (trovate.size() > 1) {
       std::string nomi;
-      for (const Chiave* k : trovate) nomi += (nomi.empty() ? "\"" : " e \"") + std::string(k->nome) + "\"";
+      for (const Chiave* k : trovate) nomi += (nomi.empty() ? "\"" : " e \"") + std::string(k->scrittura) + "\"";
       avviso(parola, citato(item) + " corrisponde a più parole chiave (" + nomi +
                          "): ognuna legge i suoi campi, uno dopo l'altro; scrivi una parola chiave per riga");
     } else if (!scritta_bene(*trovate[0], item)) {
@@ -503,9 +430,9 @@ class Lettura {
       // no one spelling to put in its place.
       const bool una = trovate[0]->id != Id::curva && trovate[0]->id != Id::ripetizione;
       avviso(parola,
-             citato(item) + " è letto come la parola chiave \"" + trovate[0]->nome +
-                 "\" perché la contiene: se è un commento, toglilo; altrimenti scrivi \"" + trovate[0]->nome + "\"",
-             una ? sostituisci_item(parola, trovate[0]->nome) : Correzione{});
+             citato(item) + " è letto come la parola chiave \"" + trovate[0]->scrittura +
+                 "\" perché la contiene: se è un commento, toglilo; altrimenti scrivi \"" + trovate[0]->scrittura + "\"",
+             una ? sostituisci_item(parola, trovate[0]->scrittura) : Correzione{});
     }
     int lette = 0;
     for (const Chiave* k : trovate) {
@@ -524,8 +451,8 @@ class Lettura {
   }
 
   static bool curva(Zona zona, const std::string& item) {
-    for (const Chiave& k : chiavi()) {
-      if (k.zona == zona && k.id == Id::curva && prova(k, item, true)) return true;
+    for (const Chiave& k : parole_script()) {
+      if (k.sezione == zona && k.id == Id::curva && prende(k, item, true)) return true;
     }
     return false;
   }
@@ -580,10 +507,9 @@ class Lettura {
     };
     static const std::vector<Vicina> candidate = [] {
       std::vector<Vicina> v;
-      for (const Chiave& k : chiavi()) {
-        const char* proposta = k.id == Id::curva ? "curvad4" : k.nome;
-        v.push_back({k.zona, k.id == Id::curva ? "curva" : k.nome, proposta});
-        v.push_back({k.zona, k.a, proposta});
+      for (const Chiave& k : parole_script()) {
+        v.push_back({k.sezione, k.id == Id::curva ? k.parola_a : k.scrittura, k.scrittura});
+        v.push_back({k.sezione, k.parola_a, k.scrittura});
       }
       return v;
     }();
@@ -624,7 +550,7 @@ class Lettura {
     const Chiave& k = *v.k;
     size_t precedente = v.parola;
     for (size_t j = 0; j < k.campi.size(); ++j) {
-      const Campo& c = k.campi[j];
+      const CampoScript& c = k.campi[j];
       bool ok = false;
       std::string perche;
       bool fine = fine_file(s_);
@@ -636,12 +562,12 @@ class Lettura {
         }
       } else {
         int32_t x = 0;
-        ok = leggi_numero(s_, c.w, x, perche);
+        ok = leggi_numero(s_, c.larghezza, x, perche);
         v.v.push_back(x);
       }
       if (ok && fine_riga_tra(precedente, s_.item_start)) {
         avviso(v.parola,
-               "la riga di \"" + std::string(k.nome) + "\" finisce prima del campo " + std::to_string(j + 1) + " (" +
+               "la riga di \"" + std::string(k.scrittura) + "\" finisce prima del campo " + std::to_string(j + 1) + " (" +
                    c.nome + "): " + mancanti(k, j) + (j + 1 == k.campi.size() ? " è preso" : " sono presi") +
                    " dalla riga seguente",
                unisci_righe(precedente, s_.item_start));
@@ -688,12 +614,12 @@ class Lettura {
 
   void guasto(const Voce& v, size_t j, bool fine, size_t precedente, const std::string& perche) {
     const Chiave& k = *v.k;
-    const Campo& c = k.campi[j];
+    const CampoScript& c = k.campi[j];
     GuastoDiLettura g;
     g.offset = s_.item_start;
     g.riga_da = righe_.inizio(v.parola);
     const bool corta = fine || fine_riga_tra(precedente, s_.item_start);
-    const std::string riga = "la riga di \"" + std::string(k.nome) + "\"";
+    const std::string riga = "la riga di \"" + std::string(k.scrittura) + "\"";
     const std::string dopo = j == 0 ? "subito dopo la parola chiave" : "dopo il campo " + std::to_string(j) + " (" +
                                                                             k.campi[j - 1].nome + ")";
     if (corta) {
@@ -706,14 +632,14 @@ class Lettura {
     } else {
       g.luogo = luogo_di(t_.etichetta, righe_, s_.item_start);
       g.dove = s_.item_start;
-      const std::string campo = "campo " + std::to_string(j + 1) + " (" + c.nome + ") di \"" + k.nome + "\": ";
+      const std::string campo = "campo " + std::to_string(j + 1) + " (" + c.nome + ") di \"" + k.scrittura + "\": ";
       const std::string trovato = item_a(s_.bytes, s_.item_start);
       if (c.testo) {
         g.frase = campo + "il testo supera i " + std::to_string(kTestoMassimo) + " caratteri: accorcialo";
       } else if (perche.rfind("il valore", 0) == 0) {
         const std::string limiti = perche.substr(perche.find("fuori dal campo") + std::string("fuori dal campo").size());
         g.frase = campo + trovato + " non sta in " +
-                  (c.w == Larghezza::bit8 ? "8 bit" : c.w == Larghezza::bit16 ? "16 bit" : "32 bit") +
+                  (c.larghezza == Larghezza::bit8 ? "8 bit" : c.larghezza == Larghezza::bit16 ? "16 bit" : "32 bit") +
                   ": il campo va" + limiti;
       } else {
         g.frase = campo + citato(trovato) + " non è un numero intero";
@@ -730,6 +656,14 @@ class Lettura {
 
   // A value outside [minimo, massimo]; `come` says what becomes of it. Every
   // line passes here, so nothing is written for a value in range.
+  // The same with the range the table of the language gives an author.
+  void fuori_campo(const Voce& v, size_t j, std::string_view come = {}) {
+    fuori_campo(v, j, v.k->campi[j].autore.minimo, v.k->campi[j].autore.massimo, come);
+  }
+  template <std::invocable Come>
+  void fuori_campo(const Voce& v, size_t j, const Come& come) {
+    fuori_campo(v, j, v.k->campi[j].autore.minimo, v.k->campi[j].autore.massimo, come);
+  }
   void fuori_campo(const Voce& v, size_t j, int64_t minimo, int64_t massimo, std::string_view come = {}) {
     fuori_campo(v, j, minimo, massimo, [come] { return std::string(come); });
   }
@@ -738,7 +672,7 @@ class Lettura {
     const int64_t x = v.v[j];
     if (x >= minimo && x <= massimo) return;
     const std::string c = come();
-    avviso(v.dove[j], "campo " + std::to_string(j + 1) + " (" + v.k->campi[j].nome + ") di \"" + v.k->nome +
+    avviso(v.dove[j], "campo " + std::to_string(j + 1) + " (" + v.k->campi[j].nome + ") di \"" + v.k->scrittura +
                           "\": " + std::to_string(x) + " è fuori dal campo da " + std::to_string(minimo) + " a " +
                           std::to_string(massimo) + (c.empty() ? "" : "; " + c));
   }
@@ -747,7 +681,7 @@ class Lettura {
     const int64_t minimo = bit == 8 ? 0 : -32768;
     const int64_t massimo = bit == 8 ? 255 : 32767;
     if (valore >= minimo && valore <= massimo) return;
-    avviso(v.dove[j], "campo " + std::to_string(j + 1) + " (" + v.k->campi[j].nome + ") di \"" + v.k->nome +
+    avviso(v.dove[j], "campo " + std::to_string(j + 1) + " (" + v.k->campi[j].nome + ") di \"" + v.k->scrittura +
                           "\": " + cosa + " " + std::to_string(valore) + " non sta in " + std::to_string(bit) +
                           " bit e se ne tengono solo i bit bassi (" +
                           std::to_string(bit == 8 ? lo8(valore) : lo16(valore)) + ")");
@@ -757,7 +691,7 @@ class Lettura {
 
   void prima_del_percorso(const Voce& v, int64_t cella_p, const std::string& cosa) {
     if (cella_p >= 0) return;
-    avviso(v.dove[0], "\"" + std::string(v.k->nome) + "\" a " + std::to_string(v.v[0]) +
+    avviso(v.dove[0], "\"" + std::string(v.k->scrittura) + "\" a " + std::to_string(v.v[0]) +
                           " m sta prima dell'inizio del percorso: " + cosa + " non viene posto");
   }
 
@@ -765,10 +699,10 @@ class Lettura {
   void in_ordine(const Voce& v, bool& visto, int32_t& ultima, bool da_zero) {
     const int32_t p = v.v[0];
     if (!visto && da_zero && p != 0) {
-      avviso(v.dove[0], "la prima riga \"" + std::string(v.k->nome) + "\" è a " + std::to_string(p) +
+      avviso(v.dove[0], "la prima riga \"" + std::string(v.k->scrittura) + "\" è a " + std::to_string(p) +
                             " m: la tabella deve cominciare a 0 m, e prima le celle ricevono 0");
     } else if (visto && p < ultima) {
-      avviso(v.dove[0], "\"" + std::string(v.k->nome) + "\" a " + std::to_string(p) + " m viene dopo una riga a " +
+      avviso(v.dove[0], "\"" + std::string(v.k->scrittura) + "\" a " + std::to_string(p) + " m viene dopo una riga a " +
                             std::to_string(ultima) + " m: le righe vanno in ordine crescente di posizione");
     }
     visto = true;
@@ -778,8 +712,8 @@ class Lettura {
   // A feature placed past the end of the line: the route goes on for its
   // margin and takes it, but the line the author declared ends before it.
   void oltre_la_linea(const Voce& v) {
-    if (v.k->zona == Zona::generale || v.v.empty() || v.v[0] <= lunghezza) return;
-    avviso(v.dove[0], "\"" + std::string(v.k->nome) + "\" a " + std::to_string(v.v[0]) +
+    if (v.k->sezione == Zona::generale || v.v.empty() || v.v[0] <= lunghezza) return;
+    avviso(v.dove[0], "\"" + std::string(v.k->scrittura) + "\" a " + std::to_string(v.v[0]) +
                           " m sta oltre la fine della linea (" + std::to_string(lunghezza) +
                           " m): sposta la riga entro la linea o allunga \"lunghezza percorso\"");
   }
@@ -791,15 +725,15 @@ class Lettura {
         lunghezza = v.v[0];
         lunghezza_letta = true;
         break;
-      case Id::prog_tre:
-      case Id::prog_due:
-      case Id::prog_uno:
-        fuori_campo(v, 2, 0, 1, "0 per una progressiva crescente, 1 per una decrescente");
+      case Id::progressiva_tre:
+      case Id::progressiva_due:
+      case Id::progressiva_uno:
+        fuori_campo(v, 2, "0 per una progressiva crescente, 1 per una decrescente");
         break;
       case Id::pendenza:
         if (v.v[0] < 0) prima_del_percorso(v, -1, "la pendenza vale dalla cella successiva e il punto");
         in_ordine(v, pendenza_vista_, pendenza_ultima_, false);
-        fuori_campo(v, 1, kCampoPendenza.minimo, kCampoPendenza.massimo, [&] {
+        fuori_campo(v, 1, [&] {
           return "si tengono i bit bassi di pendenza + 100 (" +
                  std::to_string(static_cast<int>(lo8(static_cast<int64_t>(v.v[1]) + 100)) - 100) + " per mille)";
         });
@@ -839,14 +773,14 @@ class Lettura {
         for (size_t j : {1u, 2u, 3u, 5u, 6u, 7u}) {
           if (v.v[j] % 5 != 0 || v.v[j] < 0) {
             avviso(v.dove[j], "campo " + std::to_string(j + 1) + " (" + v.k->campi[j].nome +
-                                  ") di \"indicatori_vmax\": " + std::to_string(v.v[j]) +
+                                  ") di \"" + v.k->scrittura + "\": " + std::to_string(v.v[j]) +
                                   " km/h non è un multiplo di 5 da 0 in su: il simulatore non la legge come è scritta");
-          } else if (j >= 5 && v.v[j] > 495) {
-            fuori_campo(v, j, 0, 495, "oltre, il valore si confonde con la velocità di sinistra");
+          } else if (j >= 5 && v.v[j] > v.k->campi[j].autore.massimo) {
+            fuori_campo(v, j, "oltre, il valore si confonde con la velocità di sinistra");
           }
         }
-        fuori_campo(v, 4, 0, 9);
-        fuori_campo(v, 8, 0, 9);
+        fuori_campo(v, 4);
+        fuori_campo(v, 8);
         break;
       case Id::cartello:
         prima_del_percorso(v, cella(v.v[0]), "il cartello");
@@ -856,23 +790,23 @@ class Lettura {
         // A speed whose units of 5 km/h do not fit a byte is the compiler's
         // fault, said with the same range; nearer ones round into it.
         if (uint8_t unita = 0; arrotonda8(v.v[1] / 5.0, unita)) {
-          const bool nel_campo = v.v[1] >= kCampoVelocita.minimo && v.v[1] <= kCampoVelocita.massimo;
+          const bool nel_campo = v.k->campi[1].autore.contiene(v.v[1]);
           if (nel_campo && v.v[1] % 5 != 0) {
-            avviso(v.dove[1], "campo 2 (velocita) di \"velocita\": " + std::to_string(v.v[1]) +
+            avviso(v.dove[1], "campo 2 (" + std::string(v.k->campi[1].nome) + ") di \"" + v.k->scrittura + "\": " + std::to_string(v.v[1]) +
                                   " km/h non è un multiplo di 5: si arrotonda a " + std::to_string(unita * 5) + " km/h");
           }
-          fuori_campo(v, 1, kCampoVelocita.minimo, kCampoVelocita.massimo,
+          fuori_campo(v, 1,
                       [&] { return "si arrotonda a " + std::to_string(unita * 5) + " km/h"; });
         }
         break;
       case Id::aderenza:
         in_ordine(v, aderenza_vista_, aderenza_ultima_, true);
-        fuori_campo(v, 1, kCampoAderenza.minimo, kCampoAderenza.massimo, [&] { return "si tengono i bit bassi (" + std::to_string(lo8(v.v[1])) + ")"; });
+        fuori_campo(v, 1, [&] { return "si tengono i bit bassi (" + std::to_string(lo8(v.v[1])) + ")"; });
         break;
       case Id::orologio:
-        fuori_campo(v, 0, kCampoOre.minimo, kCampoOre.massimo);
-        fuori_campo(v, 1, kCampoMinuti.minimo, kCampoMinuti.massimo);
-        fuori_campo(v, 2, kCampoSecondi.minimo, kCampoSecondi.massimo);
+        fuori_campo(v, 0);
+        fuori_campo(v, 1);
+        fuori_campo(v, 2);
         break;
       case Id::segnale: {
         const int64_t i = cella(v.v[0]);
@@ -883,10 +817,10 @@ class Lettura {
                                "prima della cella 0 non vengono scritti");
         }
         for (size_t j : {2u, 3u, 4u, 5u, 7u, 8u, 9u}) {
-          fuori_campo(v, j, kCampoCifra.minimo, kCampoCifra.massimo, "è una cifra del codice");
+          fuori_campo(v, j, "è una cifra del codice");
         }
-        fuori_campo(v, 1, kCampoCifra.minimo, kCampoCifra.massimo);
-        fuori_campo(v, 6, kCampoCifra.minimo, kCampoCifra.massimo);
+        fuori_campo(v, 1);
+        fuori_campo(v, 6);
         if (v.v[1] == 2 && !(v.v[10] >= 1 && v.v[10] <= 100)) bit_bassi(v, 10, v.v[10], 8, "il tempo");
         break;
       }
@@ -907,9 +841,9 @@ class Lettura {
         if (v.v[1] >= 1) bit_bassi(v, 1, v.v[1], 16, "il valore");
         break;
       case Id::stazione:
-        fuori_campo(v, 13, kCampoOre.minimo, kCampoOre.massimo);
-        fuori_campo(v, 14, kCampoMinuti.minimo, kCampoMinuti.massimo);
-        fuori_campo(v, 15, kCampoSecondi.minimo, kCampoSecondi.massimo);
+        fuori_campo(v, 13);
+        fuori_campo(v, 14);
+        fuori_campo(v, 15);
         break;
       default:
         break;
@@ -990,10 +924,10 @@ bool carattere_utf8(const std::string& t, size_t i, uint32_t& cp, size_t& n) {
 const std::vector<ParolaChiave>& parole_chiave() {
   static const std::vector<ParolaChiave> tabella = [] {
     std::vector<ParolaChiave> t;
-    for (const Chiave& k : chiavi()) {
-      ParolaChiave p{k.nome, k.zona == Zona::generale, k.zona == Zona::treno, {}};
-      for (const Campo& c : k.campi) {
-        p.campi.push_back({c.nome, c.w == Larghezza::bit8 ? 8 : c.w == Larghezza::bit16 ? 16 : 32, c.testo});
+    for (const Chiave& k : parole_script()) {
+      ParolaChiave p{k.scrittura, k.sezione == Zona::generale, k.sezione == Zona::treno, {}};
+      for (const CampoScript& c : k.campi) {
+        p.campi.push_back({c.nome, c.larghezza == Larghezza::bit8 ? 8 : c.larghezza == Larghezza::bit16 ? 16 : 32, c.testo});
       }
       t.push_back(std::move(p));
     }
@@ -1005,8 +939,8 @@ const std::vector<ParolaChiave>& parole_chiave() {
 const ParolaChiave* parola_chiave_di(const std::string& item, bool script_treno) {
   const Zona corpo = script_treno ? Zona::treno : Zona::linea;
   for (const Zona zona : {corpo, Zona::generale}) {
-    for (size_t i = 0; i < chiavi().size(); ++i) {
-      if (chiavi()[i].zona == zona && prova(chiavi()[i], item, true)) return &parole_chiave()[i];
+    for (size_t i = 0; i < parole_script().size(); ++i) {
+      if (parole_script()[i].sezione == zona && prende(parole_script()[i], item, true)) return &parole_chiave()[i];
     }
   }
   return nullptr;
