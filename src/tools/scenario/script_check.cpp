@@ -42,13 +42,27 @@ std::string minuscolo(std::string t) {
 // The keyword written as it should be: the emitter's spelling (any letter
 // case where the test ignores it), a curve with its side and class, the
 // repetition with its code system.
-bool scritta_bene(const Chiave& k, const std::string& item) {
-  const std::string m = k.maiuscole ? item : minuscolo(item);
+bool scritta_bene(const Chiave& k, std::string_view item) {
+  // Compared a byte at a time: this runs for every keyword line.
+  const auto m = [&](size_t i) {
+    const char c = item[i];
+    return !k.maiuscole && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  const auto uguale = [&](std::string_view w) {
+    if (w.size() != item.size()) return false;
+    for (size_t i = 0; i < w.size(); ++i) {
+      if (m(i) != w[i]) return false;
+    }
+    return true;
+  };
   if (k.id == Id::curva) {
-    return m.size() == 7 && m.compare(0, 5, k.parola_a) == 0 && (m[5] == 's' || m[5] == 'd') && m[6] >= '1' &&
-           m[6] <= '6';
+    if (item.size() != 7) return false;
+    for (size_t i = 0; i < 5; ++i) {
+      if (m(i) != k.parola_a[i]) return false;
+    }
+    return (m(5) == 's' || m(5) == 'd') && m(6) >= '1' && m(6) <= '6';
   }
-  return m == k.scrittura || std::ranges::any_of(k.anche, [&](const char* a) { return m == a; });
+  return uguale(k.scrittura) || std::ranges::any_of(k.anche, [&](const char* a) { return uguale(a); });
 }
 
 // --- text ------------------------------------------------------------------
@@ -525,7 +539,7 @@ class Lettura {
     size_t precedente = v.parola;
     for (size_t j = 0; j < ist.campi; ++j) {
       const CampoAlbero& c = a_.campi[ist.primo_campo + j];
-      const size_t da = a_.voci[c.voce].da;
+      const size_t da = c.da;
       if (c.a_capo) {
         avviso(v.parola,
                "la riga di \"" + std::string(k.scrittura) + "\" finisce prima del campo " + std::to_string(j + 1) + " (" +

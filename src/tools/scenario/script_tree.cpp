@@ -1,6 +1,7 @@
 #include "tools/scenario/script_tree.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -11,7 +12,6 @@ namespace ferrovello {
 
 namespace {
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
 bool fine_riga(char c) { return c == '\r' || c == '\n'; }
 
 // A line ends at LF, or at a CR not followed by LF.
@@ -28,6 +28,11 @@ class Lettore {
   }
 
   AlberoScript leggi() {
+    // Room for the items and fields of a script as the emitter writes it,
+    // about one keyword item per 30 bytes and a field per 6: only the room
+    // used is touched.
+    t_.voci.reserve(s_.bytes.size() / 16);
+    t_.campi.reserve(s_.bytes.size() / 4);
     if (preambolo()) {
       if (!t_.treno && !generale()) return chiudi();
       corpo(t_.treno ? Sezione::treno : Sezione::linea);
@@ -44,7 +49,7 @@ class Lettore {
       if (fine_file(s_) && !t_.treno) return false;
       if (contiene_ci(buf_, kSezioneGenerale)) {
         v.ruolo = RuoloVoce::generale;
-        t_.generale = t_.voci.size() - 1;
+        t_.generale = ultima_voce();
         return true;
       }
     }
@@ -68,16 +73,16 @@ class Lettore {
         if (!fine) testo(RuoloVoce::parola, Sezione::generale);
         if (fine || buf_.size() > kMaxTextBytes) {
           GuastoAlbero g;
-          g.offset = s_.item_start;
+          g.offset = posto(s_.item_start);
           g.tipo = fine ? TipoGuasto::fine_file : TipoGuasto::testo_lungo;
           g.corta = fine;
-          g.riprende = s_.bytes.size();
+          g.riprende = posto(s_.bytes.size());
           t_.guasti.push_back(g);
           t_.generale_interrotta = true;
           return false;
         }
       }
-      const size_t indice = t_.voci.size() - 1;
+      const uint32_t indice = ultima_voce();
       const bool fine = !buf_.empty() && buf_[0] != '-' && contiene(buf_, "[") && contiene(buf_, "]");
       t_.voci[indice].fine_sezione = fine;
       voce(Sezione::generale);
@@ -107,33 +112,58 @@ class Lettore {
     }
   }
 
+  static uint32_t posto(size_t n) { return static_cast<uint32_t>(n); }
+  uint32_t ultima_voce() const { return posto(t_.voci.size() - 1); }
+
   VoceAlbero& testo(RuoloVoce ruolo, Sezione zona) {
     leggi_testo(s_, buf_);
     VoceAlbero v;
-    v.da = s_.item_start;
-    v.a = s_.item_start + buf_.size();
-    v.fine = fine_di(v.a);
+    v.da = posto(s_.item_start);
+    v.a = posto(s_.item_start + buf_.size());
+    v.fine = fine_letta();
     v.ruolo = ruolo;
     v.sezione = zona;
     t_.voci.push_back(v);
     return t_.voci.back();
   }
 
-  FineVoce fine_di(size_t a) const {
+  // What ended the item just read, from the byte before where the reader
+  // stands: the delimiter it consumed, or none.
+  FineVoce fine_letta() const {
     const std::string& b = s_.bytes;
-    while (a < b.size() && blank(b[a])) ++a;
-    if (a >= b.size()) return FineVoce::file;
-    if (b[a] == ',') return FineVoce::virgola;
-    return fine_riga(b[a]) ? FineVoce::riga : FineVoce::spazio;
+    if (s_.pos > s_.item_start && s_.pos > 0) {
+      const char c = b[s_.pos - 1];
+      if (c == ',') return FineVoce::virgola;
+      if (fine_riga(c)) return FineVoce::riga;
+    }
+    return s_.pos >= b.size() ? FineVoce::file : FineVoce::spazio;
   }
 
   uint32_t parole(Sezione zona) const {
     uint32_t m = 0;
     if (buf_.empty()) return m;  // a blank line, the commonest item of all
-    for (const ParolaScript& p : parole_script()) {
-      if (p.sezione == zona && prende(p, buf_, t_.con_linea)) m |= uint32_t{1} << static_cast<unsigned>(p.id);
+    for (const Riga& r : righe_di(zona)) {
+      if (buf_.size() >= r.minimo && prende(*r.p, buf_, t_.con_linea)) m |= uint32_t{1} << static_cast<unsigned>(r.p->id);
     }
     return m;
+  }
+
+  // The rows of a section, each with the length an item needs to contain
+  // its words: most items are too short for most keywords.
+  struct Riga {
+    const ParolaScript* p;
+    size_t minimo;
+  };
+  static const std::vector<Riga>& righe_di(Sezione zona) {
+    static const std::array<std::vector<Riga>, 3> righe = [] {
+      std::array<std::vector<Riga>, 3> r;
+      for (const ParolaScript& p : parole_script()) {
+        const size_t b = p.parola_b == nullptr ? 0 : std::strlen(p.parola_b);
+        r[static_cast<size_t>(p.sezione)].push_back({&p, std::max(std::strlen(p.parola_a), b)});
+      }
+      return r;
+    }();
+    return righe[static_cast<size_t>(zona)];
   }
 
   void separatore() {
@@ -151,81 +181,83 @@ class Lettore {
   // The keyword item last read: every test that takes it reads its fields,
   // up to the first field that cannot be read.
   void voce(Sezione zona) {
-    const size_t indice = t_.voci.size() - 1;
+    const uint32_t indice = ultima_voce();
     const uint32_t m = parole(zona);
     t_.voci[indice].parole = m;
-    t_.voci[indice].prima_istruzione = static_cast<uint32_t>(t_.istruzioni.size());
+    t_.voci[indice].prima_istruzione = posto(t_.istruzioni.size());
     for (uint32_t resto = m; resto != 0; resto &= resto - 1) {
       IstruzioneAlbero i;
       i.id = static_cast<ParolaId>(std::countr_zero(resto));
       i.voce = indice;
-      i.primo_campo = t_.campi.size();
+      i.primo_campo = posto(t_.campi.size());
       t_.istruzioni.push_back(i);
       ++t_.voci[indice].istruzioni;
-      if (!campi(t_.istruzioni.size() - 1)) return;
+      if (!campi(t_.istruzioni.back())) return;
     }
   }
 
-  bool campi(size_t n) {
-    const ParolaScript& k = parola_script(t_.istruzioni[n].id);
-    size_t precedente = t_.voci[t_.istruzioni[n].voce].da;
+  bool campi(IstruzioneAlbero& ist) {
+    const ParolaScript& k = parola_script(ist.id);
+    // A line end stands before an item where the item before it ended
+    // with one: items hold none, and blanks only lead up to a line end.
+    FineVoce precedente = t_.voci[ist.voce].fine;
     for (size_t j = 0; j < k.campi.size(); ++j) {
       const CampoScript& c = k.campi[j];
       const bool fine = fine_file(s_);
-      GuastoAlbero g;
-      g.istruzione = n;
-      g.campo = j;
-      g.larghezza = c.larghezza;
       bool ok = false;
+      TipoGuasto tipo = TipoGuasto::fine_file;
       int32_t x = 0;
       if (c.testo) {
         ok = leggi_testo(s_, buf_);
         if (ok && buf_.size() > kMaxTextBytes) {
           ok = false;
-          g.tipo = TipoGuasto::testo_lungo;
+          tipo = TipoGuasto::testo_lungo;
         }
       } else {
         ok = leggi_numero(s_, c.larghezza, x, perche_);
-        if (!ok) g.tipo = perche_.rfind("il valore", 0) == 0 ? TipoGuasto::fuori_campo : TipoGuasto::non_numero;
+        if (!ok) tipo = perche_.rfind("il valore", 0) == 0 ? TipoGuasto::fuori_campo : TipoGuasto::non_numero;
       }
-      if (fine) g.tipo = TipoGuasto::fine_file;
-      const bool a_capo = riga_tra(precedente, s_.item_start);
+      if (fine) tipo = TipoGuasto::fine_file;
+      const bool a_capo = precedente == FineVoce::riga;
       if (!ok) {
-        g.offset = s_.item_start;
+        GuastoAlbero g;
+        g.istruzione = posto(t_.istruzioni.size() - 1);
+        g.campo = posto(j);
+        g.tipo = tipo;
+        g.offset = posto(s_.item_start);
         g.corta = fine || a_capo;
-        g.riprende = fine ? s_.bytes.size() : g.corta ? inizio_riga(s_.item_start) : riga_dopo(s_.item_start);
-        t_.istruzioni[n].guasto = t_.guasti.size();
+        g.riprende = posto(fine ? s_.bytes.size() : g.corta ? inizio_riga(s_.item_start) : riga_dopo(s_.item_start));
+        ist.guasto = posto(t_.guasti.size());
         t_.guasti.push_back(g);
         s_.pos = g.riprende;  // the line is skipped
         return false;
       }
-      VoceAlbero v;
-      v.da = s_.item_start;
-      v.a = c.testo ? s_.item_start + buf_.size() : fine_numero(s_.item_start);
-      v.fine = fine_di(v.a);
-      v.ruolo = RuoloVoce::campo;
-      v.sezione = t_.voci[t_.istruzioni[n].voce].sezione;
-      t_.voci.push_back(v);
-      t_.campi.push_back({t_.voci.size() - 1, x, a_capo});
-      ++t_.istruzioni[n].campi;
-      precedente = s_.item_start;
+      CampoAlbero campo;
+      campo.da = posto(s_.item_start);
+      campo.fine = fine_letta();
+      campo.a = posto(c.testo ? s_.item_start + buf_.size() : fine_numero(campo.fine));
+      campo.valore = x;
+      campo.a_capo = a_capo;
+      t_.campi.push_back(campo);
+      ++ist.campi;
+      precedente = campo.fine;
     }
     return true;
   }
 
-  // The end of a number read from `da`: its sign and digits.
-  size_t fine_numero(size_t da) const {
+  // The end of the number just read (its sign and digits): back from where
+  // the reader stands, over the delimiter it consumed and the blanks.
+  size_t fine_numero(FineVoce fine) const {
     const std::string& b = s_.bytes;
-    if (da < b.size() && b[da] == '-') ++da;
-    while (da < b.size() && b[da] >= '0' && b[da] <= '9') ++da;
-    return da;
-  }
-
-  bool riga_tra(size_t da, size_t a) const {
-    for (size_t i = da; i < a && i < s_.bytes.size(); ++i) {
-      if (fine_riga(s_.bytes[i])) return true;
+    size_t a = s_.pos;
+    if (fine == FineVoce::virgola) {
+      --a;
+    } else if (fine == FineVoce::riga) {
+      --a;
+      if (b[a] == '\n' && a > s_.item_start && b[a - 1] == '\r') --a;
     }
-    return false;
+    while (a > s_.item_start && (b[a - 1] == ' ' || b[a - 1] == '\t')) --a;
+    return a;
   }
 
   size_t inizio_riga(size_t offset) const {
@@ -243,47 +275,8 @@ class Lettore {
     return b.size();
   }
 
-  // Every line with its kind: that of the first item read on it.
-  void righe() {
-    const std::string& b = t_.bytes;
-    size_t k = 0;  // the first item not yet met
-    for (size_t da = 0; da < b.size();) {
-      size_t a = da;
-      while (a < b.size() && !fine_riga(b[a])) ++a;
-      RigaAlbero r{da, a, 0, TipoRiga::saltata};
-      if (a < b.size()) r.a_capo = b[a] == '\r' && a + 1 < b.size() && b[a + 1] == '\n' ? 2 : 1;
-      while (k < t_.voci.size() && t_.voci[k].da < da) ++k;
-      if (k < t_.voci.size() && t_.voci[k].da <= a) r.tipo = tipo(t_.voci[k]);
-      t_.righe.push_back(r);
-      da = a + r.a_capo;
-    }
-  }
-
-  TipoRiga tipo(const VoceAlbero& v) const {
-    switch (v.ruolo) {
-      case RuoloVoce::preambolo:
-        return TipoRiga::preambolo;
-      case RuoloVoce::generale:
-        return TipoRiga::intestazione;
-      case RuoloVoce::separatore:
-        return TipoRiga::separatore;
-      case RuoloVoce::campo:
-        return TipoRiga::seguito;
-      case RuoloVoce::ultima:
-        return v.da == v.a ? TipoRiga::vuota : TipoRiga::ultima;
-      case RuoloVoce::parola:
-        break;
-    }
-    if (v.da == v.a) return TipoRiga::vuota;
-    if (v.parole != 0) return TipoRiga::parola;
-    const std::string_view t = t_.testo(v);
-    if (t.find('[') != std::string_view::npos && t.find(']') != std::string_view::npos) return TipoRiga::intestazione;
-    return TipoRiga::sconosciuta;
-  }
-
   AlberoScript chiudi() {
     t_.bytes = std::move(s_.bytes);
-    righe();
     return std::move(t_);
   }
 
@@ -293,16 +286,63 @@ class Lettore {
   std::string perche_;
 };
 
+TipoRiga tipo_riga(const AlberoScript& t, const VoceAlbero& v) {
+  switch (v.ruolo) {
+    case RuoloVoce::preambolo:
+      return TipoRiga::preambolo;
+    case RuoloVoce::generale:
+      return TipoRiga::intestazione;
+    case RuoloVoce::separatore:
+      return TipoRiga::separatore;
+    case RuoloVoce::ultima:
+      return v.da == v.a ? TipoRiga::vuota : TipoRiga::ultima;
+    case RuoloVoce::parola:
+      break;
+  }
+  if (v.da == v.a) return TipoRiga::vuota;
+  if (v.parole != 0) return TipoRiga::parola;
+  const std::string_view testo = t.testo(v);
+  if (testo.find('[') != std::string_view::npos && testo.find(']') != std::string_view::npos) {
+    return TipoRiga::intestazione;
+  }
+  return TipoRiga::sconosciuta;
+}
+
 }  // namespace
 
 AlberoScript leggi_albero(std::string bytes, bool treno, bool con_linea) {
   return Lettore(std::move(bytes), treno, con_linea).leggi();
 }
 
+std::vector<RigaAlbero> righe_albero(const AlberoScript& t) {
+  const std::string& b = t.bytes;
+  std::vector<RigaAlbero> righe;
+  size_t v = 0;  // the first item, and the first field, not yet met
+  size_t c = 0;
+  for (size_t da = 0; da < b.size();) {
+    size_t a = da;
+    while (a < b.size() && !fine_riga(b[a])) ++a;
+    RigaAlbero r{static_cast<uint32_t>(da), static_cast<uint32_t>(a), 0, TipoRiga::saltata};
+    if (a < b.size()) r.a_capo = b[a] == '\r' && a + 1 < b.size() && b[a + 1] == '\n' ? 2 : 1;
+    while (v < t.voci.size() && t.voci[v].da < da) ++v;
+    while (c < t.campi.size() && t.campi[c].da < da) ++c;
+    const bool voce = v < t.voci.size() && t.voci[v].da <= a;
+    const bool campo = c < t.campi.size() && t.campi[c].da <= a;
+    if (campo && (!voce || t.campi[c].da < t.voci[v].da)) {
+      r.tipo = TipoRiga::seguito;
+    } else if (voce) {
+      r.tipo = tipo_riga(t, t.voci[v]);
+    }
+    righe.push_back(r);
+    da = a + r.a_capo;
+  }
+  return righe;
+}
+
 std::string stampa_albero(const AlberoScript& t) {
   std::string out;
   out.reserve(t.bytes.size());
-  for (const RigaAlbero& r : t.righe) out.append(t.bytes, r.da, r.a - r.da + r.a_capo);
+  for (const RigaAlbero& r : righe_albero(t)) out.append(t.bytes, r.da, r.a - r.da + r.a_capo);
   return out;
 }
 

@@ -18,7 +18,9 @@
 
 namespace ferrovello {
 
-inline constexpr size_t kNessuno = static_cast<size_t>(-1);
+// Places and indices are 32-bit: a script is read whole into memory, and
+// the scripts read are far below 4 GiB. kNessuno: no index.
+inline constexpr uint32_t kNessuno = UINT32_MAX;
 
 // What ended an item: a comma, a line end, the end of the file, or (a
 // number only) the blanks after it, before the next item on the same line.
@@ -31,12 +33,13 @@ enum class RuoloVoce : uint8_t {
   separatore,  // holds "-": skipped before any keyword test
   parola,      // put to the keyword tests (it may match none)
   ultima,      // brought the reader to the end of the file: never acted on
-  campo,       // a field of a keyword line
 };
 
+// An item the reader met where a keyword may stand. The fields of keyword
+// lines are items too; they are kept with their lines (CampoAlbero).
 struct VoceAlbero {
-  size_t da = 0;  // its text: from its first non-blank byte, trailing blanks left out
-  size_t a = 0;
+  uint32_t da = 0;  // its text: from its first non-blank byte, trailing blanks left out
+  uint32_t a = 0;
   FineVoce fine = FineVoce::file;
   RuoloVoce ruolo = RuoloVoce::preambolo;
   Sezione sezione = Sezione::generale;
@@ -46,9 +49,12 @@ struct VoceAlbero {
   uint32_t istruzioni = 0;
 };
 
+// A field read: its item and its value.
 struct CampoAlbero {
-  size_t voce = 0;  // its item
+  uint32_t da = 0;  // as an item: a number's sign and digits, a text without its blanks
+  uint32_t a = 0;
   int32_t valore = 0;  // a number field's value (a text field: 0)
+  FineVoce fine = FineVoce::file;
   bool a_capo = false;  // a line end stands between it and the item before it
 };
 
@@ -56,10 +62,10 @@ struct CampoAlbero {
 // two keywords opens two of them.
 struct IstruzioneAlbero {
   ParolaId id = ParolaId::lunghezza;
-  size_t voce = 0;  // the keyword item
-  size_t primo_campo = 0;
-  size_t campi = 0;  // fields read
-  size_t guasto = kNessuno;  // the read fault that stopped it
+  uint32_t voce = 0;  // the keyword item
+  uint32_t primo_campo = 0;
+  uint32_t campi = 0;  // fields read
+  uint32_t guasto = kNessuno;  // the read fault that stopped it
 };
 
 enum class TipoGuasto : uint8_t {
@@ -70,13 +76,12 @@ enum class TipoGuasto : uint8_t {
 };
 
 struct GuastoAlbero {
-  size_t istruzione = kNessuno;  // none: a separator of the general section
-  size_t campo = 0;              // the field, from 0
-  size_t offset = 0;             // where the item reader stood: the item it failed on
+  uint32_t istruzione = kNessuno;  // none: a separator of the general section
+  uint32_t campo = 0;              // the field, from 0
+  uint32_t offset = 0;             // where the item reader stood: the item it failed on
+  uint32_t riprende = 0;           // where the reading goes on
   TipoGuasto tipo = TipoGuasto::fine_file;
-  Larghezza larghezza = Larghezza::bit32;
   bool corta = false;  // the line ended before the field (or the file did)
-  size_t riprende = 0;  // where the reading goes on
 };
 
 enum class TipoRiga : uint8_t {
@@ -92,8 +97,8 @@ enum class TipoRiga : uint8_t {
 };
 
 struct RigaAlbero {
-  size_t da = 0;
-  size_t a = 0;          // before its line end
+  uint32_t da = 0;
+  uint32_t a = 0;        // before its line end
   uint8_t a_capo = 0;    // bytes of its line end: 0 (end of file), 1 or 2
   TipoRiga tipo = TipoRiga::saltata;
 };
@@ -102,23 +107,27 @@ struct AlberoScript {
   std::string bytes;  // Windows-1252, as read
   bool treno = false;
   bool con_linea = false;
-  size_t generale = kNessuno;       // the "[generale]" item
-  size_t fine_generale = kNessuno;  // the item that closes the general section of the line script
-  bool generale_interrotta = false;  // a separator run of the general section failed: nothing after it is read
-  std::vector<VoceAlbero> voci;
+  uint32_t generale = kNessuno;       // the "[generale]" item
+  uint32_t fine_generale = kNessuno;  // the item that closes the general section of the line script
+  bool generale_interrotta = false;   // a separator run of the general section failed: nothing after it is read
+  std::vector<VoceAlbero> voci;       // in reading order
   std::vector<IstruzioneAlbero> istruzioni;
   std::vector<CampoAlbero> campi;
   std::vector<GuastoAlbero> guasti;
-  std::vector<RigaAlbero> righe;
 
-  std::string_view testo(const VoceAlbero& v) const { return std::string_view(bytes).substr(v.da, v.a - v.da); }
-  std::string_view testo(const CampoAlbero& c) const { return testo(voci[c.voce]); }
+  std::string_view testo(uint32_t da, uint32_t a) const { return std::string_view(bytes).substr(da, a - da); }
+  std::string_view testo(const VoceAlbero& v) const { return testo(v.da, v.a); }
+  std::string_view testo(const CampoAlbero& c) const { return testo(c.da, c.a); }
 };
 
 // Reads a script (the line script, or with `treno` the train script).
 // `con_linea` as the compiler's write_line_file: without it no curve is
 // taken.
 AlberoScript leggi_albero(std::string bytes, bool treno, bool con_linea);
+
+// Every line of the script with its kind: that of the first item read on
+// it. Made on demand: a reading that walks the items needs none.
+std::vector<RigaAlbero> righe_albero(const AlberoScript& t);
 
 // The script printed back from its lines.
 std::string stampa_albero(const AlberoScript& t);

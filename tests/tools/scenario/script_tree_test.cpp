@@ -78,7 +78,7 @@ void confronta(const std::string& nome, const std::string& linea, const std::str
       }
       for (size_t j = parole[i].primo_campo; j < fine; ++j) {
         const CampoAlbero& c = t.campi[ist.primo_campo + j - parole[i].primo_campo];
-        EXPECT_EQ(campi[j].offset, t.voci[c.voce].da) << "keyword " << i << " field " << j;
+        EXPECT_EQ(campi[j].offset, c.da) << "keyword " << i << " field " << j;
         if (parola_script(ist.id).campi[j - parole[i].primo_campo].testo) {
           EXPECT_EQ(campi[j].testo, t.testo(c)) << "keyword " << i << " field " << j;
         } else {
@@ -149,7 +149,7 @@ TEST(ScriptTree, LinesAndFaults) {
                                   "sabbia,  x,  1", "aderenza,  0,  100", "parola", "[fine]"});
   const AlberoScript t = leggi_albero(treno, true, true);
   std::vector<TipoRiga> tipi;
-  for (const RigaAlbero& r : t.righe) tipi.push_back(r.tipo);
+  for (const RigaAlbero& r : righe_albero(t)) tipi.push_back(r.tipo);
   const std::vector<TipoRiga> attesi = {TipoRiga::preambolo,  TipoRiga::intestazione, TipoRiga::vuota,
                                         TipoRiga::intestazione, TipoRiga::separatore, TipoRiga::parola,
                                         TipoRiga::seguito,    TipoRiga::parola,       TipoRiga::parola,
