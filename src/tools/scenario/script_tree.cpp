@@ -346,4 +346,37 @@ std::string stampa_albero(const AlberoScript& t) {
   return out;
 }
 
+std::string confronta_lettura(const AlberoScript& t, const std::vector<ParolaLetta>& parole,
+                              const std::vector<CampoLetto>& campi, bool intera) {
+  if (parole.size() > t.istruzioni.size() || (intera && parole.size() != t.istruzioni.size())) {
+    return "il compilatore legge " + std::to_string(parole.size()) + " parole chiave, l'albero " +
+           std::to_string(t.istruzioni.size());
+  }
+  if (intera && campi.size() != t.campi.size()) {
+    return "il compilatore legge " + std::to_string(campi.size()) + " campi, l'albero " + std::to_string(t.campi.size());
+  }
+  for (size_t i = 0; i < parole.size(); ++i) {
+    const IstruzioneAlbero& ist = t.istruzioni[i];
+    const std::string dove = "parola chiave " + std::to_string(i) + " (a " + std::to_string(parole[i].offset) + ")";
+    if (parole[i].id != ist.id || parole[i].offset != t.voci[ist.voce].da) return dove + ": un'altra parola chiave";
+    const size_t fine = i + 1 < parole.size() ? parole[i + 1].primo_campo : campi.size();
+    const size_t letti = fine - parole[i].primo_campo;
+    // Only the compiler's last keyword may stop short of its fields: a
+    // fault of the compilation ended it.
+    if (letti > ist.campi || (letti != ist.campi && (intera || i + 1 < parole.size()))) {
+      return dove + ": " + std::to_string(letti) + " campi letti dal compilatore, " + std::to_string(ist.campi) +
+             " dall'albero";
+    }
+    for (size_t j = 0; j < letti; ++j) {
+      const CampoLetto& c = campi[parole[i].primo_campo + j];
+      const CampoAlbero& a = t.campi[ist.primo_campo + j];
+      const bool testo = parola_script(ist.id).campi[j].testo;
+      if (c.offset != a.da || (testo ? c.testo != t.testo(a) : c.valore != a.valore)) {
+        return dove + ", campo " + std::to_string(j + 1) + ": un altro valore o un altro posto";
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace ferrovello

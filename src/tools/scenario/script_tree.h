@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/reading_record.h"
 #include "compiler/script_language.h"
 
 namespace ferrovello {
@@ -131,5 +132,12 @@ std::vector<RigaAlbero> righe_albero(const AlberoScript& t);
 
 // The script printed back from its lines.
 std::string stampa_albero(const AlberoScript& t);
+
+// The tree's reading against the compiler's record of the same script: the
+// keywords the compiler acted on, with their fields, must be the first ones
+// of the tree, and with `intera` (a compilation that read the script to its
+// end) all of them. Empty when they agree, else the first difference.
+std::string confronta_lettura(const AlberoScript& t, const std::vector<ParolaLetta>& parole,
+                              const std::vector<CampoLetto>& campi, bool intera);
 
 }  // namespace ferrovello

@@ -46,46 +46,19 @@ std::vector<Coppia> fixture() {
   return out;
 }
 
-// The tree's reading of both scripts against the compiler's: the keywords
-// the compiler acted on, with their fields, are the first ones of the
-// tree; all of them where the compilation found no fault.
+// The tree's reading of both scripts against the compiler's; where the
+// compilation found no fault, the whole of it.
 void confronta(const std::string& nome, const std::string& linea, const std::string& treno) {
   RegistroLettura r;
   Scenario s;
   s.form.registro_lettura = &r;
   s.compile(linea, treno);
-  const bool senza_guasti = s.form.diagnoses.empty() && s.form.error_code == 0;
+  const bool intera = s.form.diagnoses.empty() && s.form.error_code == 0;
+  EXPECT_TRUE(!intera || !r.parole[0].empty()) << nome << ": a route was read";
   for (int k = 0; k < 2; ++k) {
-    SCOPED_TRACE(nome + (k == 0 ? " (linea)" : " (treno)"));
     const AlberoScript t = leggi_albero(k == 0 ? linea : treno, k == 1, true);
-    const std::vector<ParolaLetta>& parole = r.parole[k];
-    const std::vector<CampoLetto>& campi = r.campi[k];
-    ASSERT_LE(parole.size(), t.istruzioni.size());
-    if (senza_guasti) {
-      EXPECT_TRUE(k == 1 || !parole.empty());  // a route was read
-      EXPECT_EQ(parole.size(), t.istruzioni.size());
-      EXPECT_EQ(campi.size(), t.campi.size());
-      EXPECT_TRUE(t.guasti.empty());
-    }
-    for (size_t i = 0; i < parole.size(); ++i) {
-      const IstruzioneAlbero& ist = t.istruzioni[i];
-      ASSERT_EQ(parole[i].id, ist.id) << "keyword " << i;
-      ASSERT_EQ(parole[i].offset, t.voci[ist.voce].da) << "keyword " << i;
-      const size_t fine = i + 1 < parole.size() ? parole[i + 1].primo_campo : campi.size();
-      ASSERT_LE(fine - parole[i].primo_campo, ist.campi) << "keyword " << i;
-      if (i + 1 < parole.size()) {
-        ASSERT_EQ(fine - parole[i].primo_campo, ist.campi) << "keyword " << i;
-      }
-      for (size_t j = parole[i].primo_campo; j < fine; ++j) {
-        const CampoAlbero& c = t.campi[ist.primo_campo + j - parole[i].primo_campo];
-        EXPECT_EQ(campi[j].offset, c.da) << "keyword " << i << " field " << j;
-        if (parola_script(ist.id).campi[j - parole[i].primo_campo].testo) {
-          EXPECT_EQ(campi[j].testo, t.testo(c)) << "keyword " << i << " field " << j;
-        } else {
-          EXPECT_EQ(campi[j].valore, c.valore) << "keyword " << i << " field " << j;
-        }
-      }
-    }
+    EXPECT_EQ(confronta_lettura(t, r.parole[k], r.campi[k], intera), "") << nome << (k == 0 ? " (linea)" : " (treno)");
+    EXPECT_TRUE(!intera || t.guasti.empty()) << nome;
   }
 }
 
