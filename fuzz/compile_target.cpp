@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "check.h"
+#include "compiler/reading_record.h"
 #include "fold.h"
 #include "mutator.h"
 #include "platform/memory_platform.h"
@@ -34,6 +35,7 @@
 #include "scripts/item_reader.h"
 #include "tools/compiled/file_decoders.h"
 #include "tools/scenario/script_check.h"
+#include "tools/scenario/script_tree.h"
 
 namespace ferrovello::fuzz {
 namespace {
@@ -52,6 +54,7 @@ struct Compilato {
   bool percorso = false;     // a route was made
   bool senza_guasti = false;  // and no fault was recorded
   bool posati = false;       // a placing member put a feature on it
+  bool letto_intero = false;  // the compiler read both scripts to their end
   std::string dat;           // the route file
   std::string sim;           // the item file
 };
@@ -102,10 +105,12 @@ bool posati(const Form1& f) {
   return false;
 }
 
-Compilato compila(const std::string& linea, std::string_view treno, int32_t j, bool oltre_i_guasti = false) {
+Compilato compila(const std::string& linea, std::string_view treno, int32_t j, bool oltre_i_guasti = false,
+                   RegistroLettura* registro = nullptr) {
   MemoryPlatform p;
   Form1 f(p);
   f.read_past_faults = oltre_i_guasti;
+  f.registro_lettura = registro;
   f.scenario_name = kNomeScenario;
   f.train_number = kNumeroTreno;
   p.files[f.nome_file(f.nome_script_linea())] = linea;
@@ -133,6 +138,7 @@ Compilato compila(const std::string& linea, std::string_view treno, int32_t j, b
   }
   Compilato c;
   c.percorso = true;
+  c.letto_intero = f.diagnoses.empty() && f.error_code == 0;
   verifica(f.route_cells.size() == static_cast<size_t>(f.last_cell) + 1 && f.route_cells.size() > 1,
            "the route has cells 0 to last_cell");
   verifica(j == 0 ? f.line_table.empty() : f.line_table.size() == 2 * (static_cast<size_t>(f.line_extent) + 1),
@@ -205,6 +211,18 @@ void controlla(std::string_view linea, std::string_view treno) {
   }
 }
 
+// The syntax tree of each script reads what the compiler read: the same
+// keywords at the same items, the same fields and values; all of it where
+// the compiler read to the end.
+void come_il_compilatore(const std::string& linea, std::string_view treno, const RegistroLettura& letto, bool intero) {
+  for (int k = 0; k < 2; ++k) {
+    const AlberoScript t = leggi_albero(k == 0 ? linea : std::string(treno), k == 1, true);
+    const std::string differenza = confronta_lettura(t, letto.parole[k], letto.campi[k], intero);
+    if (!differenza.empty()) std::fprintf(stderr, "%s: %s\n", k == 0 ? "linea" : "treno", differenza.c_str());
+    verifica(differenza.empty(), "the syntax tree reads what the compiler reads");
+  }
+}
+
 }  // namespace
 }  // namespace ferrovello::fuzz
 
@@ -226,7 +244,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     treno = in.substr(at + kSeparatore.size());
   }
   const std::string piegata = rotta_intera ? std::string(linea) : piega_lunghezza(linea);
-  const Compilato con_linea = compila(piegata, treno, 1);
+  ferrovello::RegistroLettura letto;
+  const Compilato con_linea = compila(piegata, treno, 1, false, &letto);
+  come_il_compilatore(piegata, treno, letto, con_linea.letto_intero);
   // Without the line file the compiler skips the curves and the track
   // line, and nothing else: where a route was made it compiles again
   // without it, and where no fault was found the other two files must be

@@ -1,6 +1,7 @@
 // Field reads, fault records and the position check shared by the reader's
 // steps.
 #include "compiler/compile_state.h"
+#include "compiler/reading_record.h"
 
 #include <algorithm>
 
@@ -125,7 +126,12 @@ Esito fallisci(Form1& f, CompileState& s, const std::string& perche) {
 
 Esito numero(Form1& f, CompileState& s, Larghezza w, int32_t& v) {
   std::string perche;
-  if (leggi_numero(s.script, w, v, perche)) return Esito::avanti;
+  if (leggi_numero(s.script, w, v, perche)) {
+    if (RegistroLettura* r = f.registro_lettura; r != nullptr && r->in_parola) {
+      r->campi[s.script_letto].push_back({s.script.item_start, v, {}});
+    }
+    return Esito::avanti;
+  }
   return fallisci(f, s, perche + ": correggi il valore");
 }
 
@@ -137,6 +143,9 @@ Esito testo(Form1& f, CompileState& s, std::string& t) {
   }
   if (t.size() > kMaxTextBytes) {
     return fallisci(f, s, "un testo supera i " + std::to_string(kMaxTextBytes) + " caratteri: accorcialo");
+  }
+  if (RegistroLettura* r = f.registro_lettura; r != nullptr && r->in_parola) {
+    r->campi[s.script_letto].push_back({s.script.item_start, 0, t});
   }
   return Esito::avanti;
 }
@@ -185,7 +194,13 @@ Esito voce_script(Form1& f, CompileState& s, Sezione sezione, ParolaId primo, st
   for (const ParolaScript& p : parole_script()) {
     if (e != Esito::avanti) break;
     if (p.sezione == sezione && prende(p, parola, con_linea)) {
+      RegistroLettura* r = f.registro_lettura;
+      if (r != nullptr) {
+        r->parole[s.script_letto].push_back({p.id, s.parola, r->campi[s.script_letto].size()});
+        r->in_parola = true;
+      }
       e = lettori[static_cast<size_t>(p.id) - static_cast<size_t>(primo)](f, s);
+      if (r != nullptr) r->in_parola = false;
     }
   }
   return e;

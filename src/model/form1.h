@@ -207,6 +207,7 @@ struct Diagnosi {
 };
 
 struct CompileState;
+struct RegistroLettura;
 struct ScriptItems;
 struct Pacchetto;
 
@@ -259,6 +260,8 @@ class Form1 {
   // and the reading goes on (compiler/compile_state.h, leggi_passo). Never
   // set while the line file is written as it is laid.
   bool read_past_faults = false;
+  // Tests only: what the compiler reads is recorded here.
+  RegistroLettura* registro_lettura = nullptr;
   // While reading past faults: the cells as they were before the step being
   // read touched them, so that a faulty step can be undone.
   std::vector<std::pair<int64_t, RouteCell>> cell_journal;

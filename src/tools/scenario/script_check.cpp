@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstring>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "scripts/item_reader.h"
 #include "tools/text/cp1252.h"
 #include "tools/text/distanza.h"
+#include "tools/scenario/script_tree.h"
 
 namespace ferrovello {
 
@@ -40,13 +42,27 @@ std::string minuscolo(std::string t) {
 // The keyword written as it should be: the emitter's spelling (any letter
 // case where the test ignores it), a curve with its side and class, the
 // repetition with its code system.
-bool scritta_bene(const Chiave& k, const std::string& item) {
-  const std::string m = k.maiuscole ? item : minuscolo(item);
+bool scritta_bene(const Chiave& k, std::string_view item) {
+  // Compared a byte at a time: this runs for every keyword line.
+  const auto m = [&](size_t i) {
+    const char c = item[i];
+    return !k.maiuscole && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  const auto uguale = [&](std::string_view w) {
+    if (w.size() != item.size()) return false;
+    for (size_t i = 0; i < w.size(); ++i) {
+      if (m(i) != w[i]) return false;
+    }
+    return true;
+  };
   if (k.id == Id::curva) {
-    return m.size() == 7 && m.compare(0, 5, k.parola_a) == 0 && (m[5] == 's' || m[5] == 'd') && m[6] >= '1' &&
-           m[6] <= '6';
+    if (item.size() != 7) return false;
+    for (size_t i = 0; i < 5; ++i) {
+      if (m(i) != k.parola_a[i]) return false;
+    }
+    return (m(5) == 's' || m(5) == 'd') && m(6) >= '1' && m(6) <= '6';
   }
-  return m == k.scrittura || std::ranges::any_of(k.anche, [&](const char* a) { return m == a; });
+  return uguale(k.scrittura) || std::ranges::any_of(k.anche, [&](const char* a) { return uguale(a); });
 }
 
 // --- text ------------------------------------------------------------------
@@ -224,18 +240,23 @@ struct Voce {
   size_t parola = 0;
   std::vector<int32_t> v;
   std::vector<size_t> dove;  // where each field begins
-  std::string testo;
 };
 
+// The check walks the script's syntax tree: the items in the order the
+// compiler reads them, each keyword line with its fields, and the read
+// faults with where the reading goes on.
 class Lettura {
  public:
-  // The reading borrows the script's bytes for its item reader and gives
-  // them back when it ends.
+  // The reading borrows the script's bytes for its tree and gives them back
+  // when it ends.
   Lettura(TestoScript& t, int file, bool linea_voluta, ControlloScript& out, Raccolta& raccolta)
-      : t_(t), file_(file), linea_voluta_(linea_voluta), out_(out), raccolta_(raccolta) {
-    s_.bytes = std::move(t.bytes);
-  }
-  ~Lettura() { t_.bytes = std::move(s_.bytes); }
+      : t_(t),
+        file_(file),
+        linea_voluta_(linea_voluta),
+        out_(out),
+        raccolta_(raccolta),
+        a_(leggi_albero(std::move(t.bytes), file == 1, linea_voluta)) {}
+  ~Lettura() { t_.bytes = std::move(a_.bytes); }
   Lettura(const Lettura&) = delete;
   Lettura& operator=(const Lettura&) = delete;
 
@@ -260,40 +281,21 @@ class Lettura {
 
   // The item written at `offset` replaced by `testo`.
   Correzione sostituisci_item(size_t offset, std::string testo) const {
-    return {true, offset, offset + item_a(s_.bytes, offset).size(), std::move(testo)};
+    return {true, offset, offset + item_a(a_.bytes, offset).size(), std::move(testo)};
   }
 
-  // Line script: preamble, general section, body. False when the compiler
-  // would read no body (no "[generale]" or no route length).
+  // Line script: general section, then body. False when the compiler would
+  // read no body (no "[generale]" or no route length).
   bool linea() {
-    if (!preambolo()) return false;
-    for (;;) {
-      if (fine_file(s_)) break;
-      leggi_testo(s_, buf_);
-      parola_ = s_.item_start;
-      if (fine_file(s_)) {
-        ultima_voce(Zona::generale);
-        break;
-      }
-      bool guasto = false;
-      for (int i = 0; i < 10 && contiene(buf_, "-"); ++i) {
-        separatore(Zona::generale);
-        if (!leggi_testo(s_, buf_)) {
-          guasto = true;
-          break;
-        }
-        parola_ = s_.item_start;
-      }
-      if (guasto) return false;
-      const bool fine_sezione = !buf_.empty() && buf_[0] != '-' && contiene(buf_, "[") && contiene(buf_, "]");
-      voce(Zona::generale, fine_sezione);
-      if (fine_sezione) break;
-    }
+    if (a_.generale == kNessuno) return false;
+    size_t i = a_.generale + 1;
+    for (; i < a_.voci.size() && a_.voci[i].sezione == Zona::generale; ++i) passa(i, nullptr);
+    if (a_.generale_interrotta) return false;
     if (!lunghezza_letta || lunghezza > 1000000) return false;
     last_cell_ = indice((static_cast<double>(lunghezza) + 7000) / 50.0);
     if (last_cell_ < 1) return false;  // no route to place anything on
     line_extent_ = static_cast<int64_t>(lunghezza) + 7000;
-    corpo(Zona::linea);
+    for (; i < a_.voci.size(); ++i) passa(i, nullptr);
     return true;
   }
 
@@ -301,15 +303,18 @@ class Lettura {
     lunghezza = lunghezza_linea;
     last_cell_ = indice((static_cast<double>(lunghezza) + 7000) / 50.0);
     line_extent_ = static_cast<int64_t>(lunghezza) + 7000;
-    if (s_.bytes.empty()) {
+    if (a_.bytes.empty()) {
       avviso(0, "lo script del treno è vuoto: nessun dato del treno, nessuna stazione e nessun segnale");
       return;
     }
-    if (!preambolo()) return;
-    const size_t generale = s_.item_start;
+    if (a_.generale == kNessuno) {
+      senza_generale();
+      return;
+    }
+    const size_t generale = a_.voci[a_.generale].da;
     const uint64_t prima = raccolta_.segno();
     int lette = 0;
-    corpo(Zona::treno, &lette);
+    for (size_t i = a_.generale + 1; i < a_.voci.size(); ++i) passa(i, &lette);
     if (lette == 0 && out_.guasti[file_].empty()) {
       raccolta_.aggiungi(prima, {file_, generale, luogo_di(t_.etichetta, righe_, generale),
                                  "dopo \"[generale]\" non c'è nessuna riga che il compilatore legga: lo script del "
@@ -318,106 +323,88 @@ class Lettura {
   }
 
  private:
-  // Skips to the "[generale]" item; false, with a warning for the train
-  // script, when there is none.
-  bool preambolo() {
-    std::string vicino;
-    size_t dove_vicino = 0;
-    for (;;) {
-      if (fine_file(s_)) break;
-      leggi_testo(s_, buf_);
-      if (fine_file(s_) && file_ == 0) return false;  // the compiler's fault 102
-      if (contiene_ci(buf_, kSezioneGenerale)) return true;
-      if (vicino.empty() && !buf_.empty() && distanza(minuscolo(buf_), kSezioneGenerale, 2) <= 2) {
-        vicino = buf_;
-        dove_vicino = s_.item_start;
+  // A train script without "[generale]": the item nearest to it, if any,
+  // is offered in its place.
+  void senza_generale() {
+    const VoceAlbero* vicino = nullptr;
+    for (const VoceAlbero& v : a_.voci) {
+      if (v.da == v.a) continue;
+      buf_.assign(a_.testo(v));
+      if (distanza(minuscolo(buf_), kSezioneGenerale, 2) <= 2) {
+        vicino = &v;
+        break;
       }
     }
-    if (file_ == 1) {
-      if (!vicino.empty()) {
-        avviso(dove_vicino,
-               citato(vicino) + " non è \"[generale]\": senza quella sezione nulla dello script del "
-                                "treno viene letto; scrivi \"[generale]\"",
-               sostituisci_item(dove_vicino, "[generale]"));
-      } else {
-        avviso(0, "manca la sezione \"[generale]\": nulla dello script del treno viene letto (dati del treno, "
-                  "stazioni, segnali); scrivi \"[generale]\" prima delle righe");
-      }
+    if (vicino != nullptr) {
+      buf_.assign(a_.testo(*vicino));
+      avviso(vicino->da,
+             citato(buf_) + " non è \"[generale]\": senza quella sezione nulla dello script del "
+                            "treno viene letto; scrivi \"[generale]\"",
+             sostituisci_item(vicino->da, "[generale]"));
+    } else {
+      avviso(0, "manca la sezione \"[generale]\": nulla dello script del treno viene letto (dati del treno, "
+                "stazioni, segnali); scrivi \"[generale]\" prima delle righe");
     }
-    return false;
   }
 
-  void corpo(Zona zona, int* lette = nullptr) {
-    for (;;) {
-      // The reading step of a body: one item, then up to two separators.
-      for (int i = 0; i < 3; ++i) {
-        if (fine_file(s_)) return;
-        leggi_testo(s_, buf_);
-        parola_ = s_.item_start;
-        if (fine_file(s_)) {
-          ultima_voce(zona);
-          return;
-        }
-        if (!contiene(buf_, "-")) break;
-        if (i < 2) separatore(zona);
-      }
-      const int n = voce(zona, false);
+  // One item of the reading; `lette` counts the keyword lines read.
+  void passa(size_t i, int* lette) {
+    const VoceAlbero& v = a_.voci[i];
+    if (v.ruolo != RuoloVoce::separatore && v.ruolo != RuoloVoce::ultima && v.ruolo != RuoloVoce::parola) return;
+    buf_.assign(a_.testo(v));
+    if (v.ruolo == RuoloVoce::separatore) {
+      separatore(v);
+    } else if (v.ruolo == RuoloVoce::ultima) {
+      ultima_voce(v);
+    } else {
+      const int n = voce(v);
       if (lette != nullptr) *lette += n;
     }
   }
 
-  // The keywords whose tests take the item, in the order of the tests; the
+  // The keywords whose tests take an item, in the order of the tests; the
   // list is reused from item to item.
-  const std::vector<const Chiave*>& corrispondenze(Zona zona, const std::string& item) {
+  const std::vector<const Chiave*>& corrispondenze(uint32_t parole) {
     trovate_.clear();
-    if (item.empty()) return trovate_;  // a blank line, the commonest item of all
-    // An item shorter than every word of a keyword cannot contain it.
-    static const std::vector<size_t> minime = [] {
-      std::vector<size_t> m;
-      for (const Chiave& k : parole_script()) m.push_back(std::max(std::strlen(k.parola_a), k.parola_b == nullptr ? 0 : std::strlen(k.parola_b)));
-      return m;
-    }();
-    const std::span<const Chiave> tabella = parole_script();
-    for (size_t i = 0; i < tabella.size(); ++i) {
-      const Chiave& k = tabella[i];
-      if (k.sezione == zona && item.size() >= minime[i] && prende(k, item, linea_voluta_)) trovate_.push_back(&k);
+    for (uint32_t resto = parole; resto != 0; resto &= resto - 1) {
+      trovate_.push_back(&parola_script(static_cast<Id>(std::countr_zero(resto))));
     }
     return trovate_;
   }
 
   // An item skipped as a separator because it holds "-", though a keyword
   // test would take it.
-  void separatore(Zona zona) {
-    const std::vector<const Chiave*>& k = corrispondenze(zona, buf_);
+  void separatore(const VoceAlbero& v) {
+    const std::vector<const Chiave*>& k = corrispondenze(v.parole);
     if (k.empty()) return;
-    riga_ignorata_ = righe_.riga(s_.item_start) + 1;
-    std::string senza_trattino = item_a(s_.bytes, s_.item_start);
+    riga_ignorata_ = righe_.riga(v.da) + 1;
+    std::string senza_trattino = item_a(a_.bytes, v.da);
     std::erase(senza_trattino, '-');
-    avviso(s_.item_start,
+    avviso(v.da,
            citato(buf_) + " contiene \"-\" e viene saltato come separatore, benché contenga la parola "
                           "chiave \"" + k[0]->scrittura + "\": la riga è ignorata; togli il \"-\"",
-           sostituisci_item(s_.item_start, senza_trattino));
+           sostituisci_item(v.da, senza_trattino));
   }
 
-  void ultima_voce(Zona zona) {
-    const std::vector<const Chiave*>& k = corrispondenze(zona, buf_);
+  void ultima_voce(const VoceAlbero& v) {
+    const std::vector<const Chiave*>& k = corrispondenze(v.parole);
     if (k.empty()) return;
-    const std::string& b = s_.bytes;
+    const std::string& b = a_.bytes;
     const bool a_capo = !b.empty() && (b.back() == '\n' || b.back() == '\r');
-    avviso(parola_,
+    avviso(v.da,
            citato(buf_) + " è l'ultima voce del file e il compilatore non la legge mai: chiudi il file con "
                           "la riga \"[fine]\"",
            {true, b.size(), b.size(), std::string(a_capo ? "" : "\r\n") + "[fine]\r\n"});
   }
 
-  // A keyword item: put to every test; each match reads its fields. Returns
-  // the lines read.
-  int voce(Zona zona, bool fine_sezione) {
-    const std::string& item = buf_;  // fields are read into their own strings
-    const size_t parola = parola_;
-    const std::vector<const Chiave*>& trovate = corrispondenze(zona, item);
+  // A keyword item: each keyword whose test takes it has read its fields.
+  // Returns the lines read.
+  int voce(const VoceAlbero& vo) {
+    const std::string& item = buf_;
+    const size_t parola = vo.da;
+    const std::vector<const Chiave*>& trovate = corrispondenze(vo.parole);
     if (trovate.empty()) {
-      if (!fine_sezione) sconosciuta(zona, item, parola);
+      if (!vo.fine_sezione) sconosciuta(vo.sezione, item, parola);
       return 0;
     }
     if (trovate.size() > 1) {
@@ -435,16 +422,16 @@ class Lettura {
              una ? sostituisci_item(parola, trovate[0]->scrittura) : Correzione{});
     }
     int lette = 0;
-    for (const Chiave* k : trovate) {
+    for (uint32_t n = 0; n < vo.istruzioni; ++n) {
+      const IstruzioneAlbero& ist = a_.istruzioni[vo.prima_istruzione + n];
       Voce& v = voce_;  // its lists keep their room from line to line
-      v.k = k;
+      v.k = &parola_script(ist.id);
       v.parola = parola;
       v.v.clear();
       v.dove.clear();
-      v.testo.clear();
-      if (!campi(v)) return lette;
+      if (!campi(v, ist)) return lette;
       ++lette;
-      if (k->conteggio != nullptr) ++out_.righe[k->conteggio];
+      if (v.k->conteggio != nullptr) ++out_.righe[v.k->conteggio];
       controlla(v);
     }
     return lette;
@@ -489,9 +476,9 @@ class Lettura {
 
   // Whether the item at `offset` is followed by a field on its line.
   bool porta_campi(size_t offset) const {
-    for (size_t i = offset; i < s_.bytes.size(); ++i) {
-      if (s_.bytes[i] == ',') return true;
-      if (s_.bytes[i] == '\r' || s_.bytes[i] == '\n') return false;
+    for (size_t i = offset; i < a_.bytes.size(); ++i) {
+      if (a_.bytes[i] == ',') return true;
+      if (a_.bytes[i] == '\r' || a_.bytes[i] == '\n') return false;
     }
     return false;
   }
@@ -544,48 +531,35 @@ class Lettura {
   }
 
  private:
-  // Reads the fields of one keyword line; a field that cannot be read is a
-  // read fault, and the reading goes on after the line.
-  bool campi(Voce& v) {
+  // The fields of one keyword line as the tree read them; a field that
+  // could not be read is a read fault, and the reading went on after the
+  // line.
+  bool campi(Voce& v, const IstruzioneAlbero& ist) {
     const Chiave& k = *v.k;
     size_t precedente = v.parola;
-    for (size_t j = 0; j < k.campi.size(); ++j) {
-      const CampoScript& c = k.campi[j];
-      bool ok = false;
-      std::string perche;
-      bool fine = fine_file(s_);
-      if (c.testo) {
-        ok = leggi_testo(s_, v.testo);
-        if (ok && v.testo.size() > kTestoMassimo) {
-          ok = false;
-          perche = "lungo";
-        }
-      } else {
-        int32_t x = 0;
-        ok = leggi_numero(s_, c.larghezza, x, perche);
-        v.v.push_back(x);
-      }
-      if (ok && fine_riga_tra(precedente, s_.item_start)) {
+    for (size_t j = 0; j < ist.campi; ++j) {
+      const CampoAlbero& c = a_.campi[ist.primo_campo + j];
+      const size_t da = c.da;
+      if (c.a_capo) {
         avviso(v.parola,
                "la riga di \"" + std::string(k.scrittura) + "\" finisce prima del campo " + std::to_string(j + 1) + " (" +
-                   c.nome + "): " + mancanti(k, j) + (j + 1 == k.campi.size() ? " è preso" : " sono presi") +
+                   k.campi[j].nome + "): " + mancanti(k, j) + (j + 1 == k.campi.size() ? " è preso" : " sono presi") +
                    " dalla riga seguente",
-               unisci_righe(precedente, s_.item_start));
+               unisci_righe(precedente, da));
       }
-      if (!ok) {
-        guasto(v, j, fine, precedente, perche);
-        return false;
-      }
-      v.dove.push_back(s_.item_start);
-      precedente = s_.item_start;
+      if (!k.campi[j].testo) v.v.push_back(c.valore);
+      v.dove.push_back(da);
+      precedente = da;
     }
-    return true;
+    if (ist.guasto == kNessuno) return true;
+    guasto(v, a_.guasti[ist.guasto]);
+    return false;
   }
 
   // The line ends between two items taken away, so that the second stands
   // on the line of the first, with the comma that separates them.
   Correzione unisci_righe(size_t da, size_t a) const {
-    const std::string& b = s_.bytes;
+    const std::string& b = a_.bytes;
     size_t primo = da;
     while (primo < a && b[primo] != '\n' && b[primo] != '\r') ++primo;
     size_t ultimo = a;
@@ -599,8 +573,8 @@ class Lettura {
 
   // A line end between two places of the script.
   bool fine_riga_tra(size_t da, size_t a) const {
-    for (size_t i = da; i < a && i < s_.bytes.size(); ++i) {
-      if (s_.bytes[i] == '\n' || s_.bytes[i] == '\r') return true;
+    for (size_t i = da; i < a && i < a_.bytes.size(); ++i) {
+      if (a_.bytes[i] == '\n' || a_.bytes[i] == '\r') return true;
     }
     return false;
   }
@@ -612,43 +586,42 @@ class Lettura {
     return "i campi da " + std::to_string(da + 1) + " a " + std::to_string(k.campi.size()) + " (" + nomi + ")";
   }
 
-  void guasto(const Voce& v, size_t j, bool fine, size_t precedente, const std::string& perche) {
+  void guasto(const Voce& v, const GuastoAlbero& t) {
     const Chiave& k = *v.k;
+    const size_t j = t.campo;
     const CampoScript& c = k.campi[j];
+    const bool fine = t.tipo == TipoGuasto::fine_file;
     GuastoDiLettura g;
-    g.offset = s_.item_start;
+    g.offset = t.offset;
     g.riga_da = righe_.inizio(v.parola);
-    const bool corta = fine || fine_riga_tra(precedente, s_.item_start);
     const std::string riga = "la riga di \"" + std::string(k.scrittura) + "\"";
     const std::string dopo = j == 0 ? "subito dopo la parola chiave" : "dopo il campo " + std::to_string(j) + " (" +
                                                                             k.campi[j - 1].nome + ")";
-    if (corta) {
+    if (t.corta) {
       g.luogo = luogo_di(t_.etichetta, righe_, v.parola);
       g.dove = v.parola;
       g.frase = riga + " finisce " + dopo + (fine ? ", con il file" : "") +
                 (j + 1 == k.campi.size() ? ": manca " : ": mancano ") + mancanti(k, j);
-      if (!fine && !c.testo) g.frase += " (" + citato(item_a(s_.bytes, s_.item_start)) + " non è un numero intero)";
-      g.riga_a = fine ? s_.bytes.size() : righe_.inizio(s_.item_start);
+      if (!fine && !c.testo) g.frase += " (" + citato(item_a(a_.bytes, t.offset)) + " non è un numero intero)";
     } else {
-      g.luogo = luogo_di(t_.etichetta, righe_, s_.item_start);
-      g.dove = s_.item_start;
+      g.luogo = luogo_di(t_.etichetta, righe_, t.offset);
+      g.dove = t.offset;
       const std::string campo = "campo " + std::to_string(j + 1) + " (" + c.nome + ") di \"" + k.scrittura + "\": ";
-      const std::string trovato = item_a(s_.bytes, s_.item_start);
+      const std::string trovato = item_a(a_.bytes, t.offset);
       if (c.testo) {
         g.frase = campo + "il testo supera i " + std::to_string(kTestoMassimo) + " caratteri: accorcialo";
-      } else if (perche.rfind("il valore", 0) == 0) {
-        const std::string limiti = perche.substr(perche.find("fuori dal campo") + std::string("fuori dal campo").size());
+      } else if (t.tipo == TipoGuasto::fuori_campo) {
+        const Intervallo w = c.larghezza == Larghezza::bit8 ? k8 : c.larghezza == Larghezza::bit16 ? k16 : k32;
         g.frase = campo + trovato + " non sta in " +
                   (c.larghezza == Larghezza::bit8 ? "8 bit" : c.larghezza == Larghezza::bit16 ? "16 bit" : "32 bit") +
-                  ": il campo va" + limiti;
+                  ": il campo va da " + std::to_string(w.minimo) + " a " + std::to_string(w.massimo);
       } else {
         g.frase = campo + citato(trovato) + " non è un numero intero";
       }
-      g.riga_a = righe_.dopo(s_.item_start, s_.bytes.size());
     }
+    g.riga_a = t.riprende;
     // The faults past those kept are only skipped: a fault's report comes
     // from the compiler, which keeps as many.
-    s_.pos = g.riga_a;  // the line is skipped
     if (out_.guasti[file_].size() < kRilieviTenuti) out_.guasti[file_].push_back(std::move(g));
   }
 
@@ -855,12 +828,11 @@ class Lettura {
   bool linea_voluta_;
   ControlloScript& out_;
   Raccolta& raccolta_;
-  ScriptItems s_;
-  Righe righe_{s_.bytes};
+  AlberoScript a_;
+  Righe righe_{a_.bytes};
   std::string buf_;
   std::vector<const Chiave*> trovate_;
   Voce voce_;  // the line being read
-  size_t parola_ = 0;
   size_t riga_ignorata_ = 0;  // 1 + the line of the last item that matched nothing
   int64_t last_cell_ = 0;
   int64_t line_extent_ = 0;

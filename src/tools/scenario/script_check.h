@@ -1,5 +1,5 @@
-// The authors' check of the two scripts: a reading of its own, with the
-// compiler's item reader and keyword tests, that tells the author about
+// The authors' check of the two scripts: a walk over each script's syntax
+// tree (the compiler's reading, kept whole), that tells the author about
 // everything the format lets through but an author almost never means
 // (warnings), says in the author's terms which keyword and field a read
 // fault stopped at, and counts the lines of every kind. It only observes:
