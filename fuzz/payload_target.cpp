@@ -60,11 +60,6 @@ void stampa_statistiche() {
                eseguiti, senza_pacchetto, rifiutati, falliti, installati);
 }
 
-// The end of the run, carried out of the installer's members.
-struct Fine {
-  int status;
-};
-
 class PiattaformaDelPacchetto : public MemoryPlatform {
  public:
   int messaggi = 0;
@@ -72,9 +67,6 @@ class PiattaformaDelPacchetto : public MemoryPlatform {
     ++messaggi;
     if (mostra_messaggi) std::fprintf(stderr, "%s\n", testo.c_str());
   }
-
- protected:
-  void terminate_program(int status) override { throw Fine{status}; }
 };
 
 // Runs the installer on `p`; its status.
@@ -83,14 +75,11 @@ int installa(Form1& f) {
   // allocated once and not for every input.
   static LineTable stanza;
   std::swap(stanza, f.line_table);
-  int status = -1;
-  try {
-    f.on_load();
-  } catch (const Fine& fine) {
-    status = fine.status;
-  }
+  // The run's end comes back here, as the installer's main gets it; a run
+  // that returned without one would be a finding.
+  const std::optional<FineCorsa> fine = f.protetta([&f] { f.on_load(); });
   std::swap(stanza, f.line_table);
-  return status;
+  return fine ? fine->stato : -1;
 }
 
 // A document of the package: written as it stands when given, not at all when not.

@@ -2,6 +2,7 @@
 // into the folder that holds the program.
 #include <array>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "app/installer_mark.h"
@@ -21,15 +22,19 @@ namespace ferrovello {
 
 }  // namespace ferrovello
 
+// The run's end, a fault's or its own, unwinds to here: the installer ends
+// with its status.
 int main() {
   InstallerPlatform platform;
   ferrovello::Form1 form(platform);
-  try {
-    form.on_load();
-  } catch (const std::bad_alloc&) {
-    form.memoria_esaurita();
-  } catch (const std::length_error&) {
-    form.memoria_esaurita();
-  }
-  return 0;
+  const std::optional<ferrovello::FineCorsa> fine = form.protetta([&form] {
+    try {
+      form.on_load();
+    } catch (const std::bad_alloc&) {
+      form.memoria_esaurita();
+    } catch (const std::length_error&) {
+      form.memoria_esaurita();
+    }
+  });
+  platform.end_program(fine ? fine->stato : 0);
 }

@@ -44,7 +44,7 @@ void Form1::on_load() {
     dati_scheda();
   }
   memorizza_percorso(1);
-  platform.end_program(0);
+  termina(0);
 }
 
 // The installed copy of the installer (PREFIX/share/ferrovello) is there
@@ -92,6 +92,11 @@ void Form1::blocca_cartella(bool dall_installatore) {
 }
 
 void Form1::memorizza_percorso(int32_t j) {
+  if (const int32_t n = costruisci_percorso(j); n != 0) errore(std::to_string(n));
+  scrivi_file_binari();
+}
+
+int32_t Form1::costruisci_percorso(int32_t j) {
   compila_percorso(j);
   // Without a route there is nothing to check or to write.
   if (route_cells.empty()) {
@@ -105,8 +110,7 @@ void Form1::memorizza_percorso(int32_t j) {
     segnala_errore_registrato();
     if (!write_despite_faults) termina(1);
   }
-  if (const int32_t n = timbra_percorso(); n != 0) errore(std::to_string(n));
-  scrivi_file_binari();
+  return timbra_percorso();
 }
 
 void Form1::compila_percorso(int32_t j) {

@@ -23,38 +23,66 @@ void Form1::errore(const std::string& a) {
 // The faults recorded by the compiler or the route checks, one block each:
 // the number, the position in metres when there is one, then where the
 // fault was found and what to change.
-void Form1::segnala_errore_registrato() {
+std::string testo_dei_rilievi(const std::vector<Diagnosi>& rilievi, size_t omessi) {
   std::string testo;
-  auto blocco = [&](int32_t codice, bool con_posizione, int32_t posizione, const std::string& dettaglio) {
-    std::string a = std::to_string(codice);
-    if (con_posizione) a += "\nPosizione: " + std::to_string(posizione) + " m";
+  for (const Diagnosi& d : rilievi) {
+    std::string a = std::to_string(d.codice);
+    if (d.con_posizione) a += "\nPosizione: " + std::to_string(d.posizione) + " m";
+    const std::string dettaglio = d.luogo.empty() ? d.frase : d.luogo + ": " + d.frase;
     if (!dettaglio.empty()) a += "\n" + dettaglio;
     if (!testo.empty()) testo += "\n";
     testo += testo_errore(a);
-  };
-  for (const Diagnosi& d : diagnoses) {
-    blocco(d.codice, d.con_posizione, d.posizione, d.luogo.empty() ? d.frase : d.luogo + ": " + d.frase);
   }
-  if (diagnoses.empty()) blocco(error_code, error_position_recorded, error_position, {});
-  if (diagnoses_omesse > 0) {
+  if (omessi > 0) {
     // Appended in two steps: the sum of a literal and a new string makes
     // the cross compiler's optimiser warn of an overlap that cannot happen.
     testo += '\n';
-    testo += frase_elenco_fermo(diagnoses_omesse, "errori");
+    testo += frase_elenco_fermo(omessi, "errori");
   }
-  platform.show_message(testo);
+  return testo;
+}
+
+// A fault recorded without a description is reported as its number alone.
+void Form1::segnala_errore_registrato() {
+  if (!diagnoses.empty()) {
+    platform.show_message(testo_dei_rilievi(diagnoses, diagnoses_omesse));
+    return;
+  }
+  platform.show_message(
+      testo_dei_rilievi({{error_code, error_position_recorded, error_position, {}, {}}}, diagnoses_omesse));
 }
 
 // A failure of the platform ends the run with a message that says what
 // failed; files written before stay as they are.
 void Form1::guasto(const std::string& messaggio) {
   platform.show_message(messaggio);
-  termina(1);
+  fine_corsa(1, messaggio);
 }
 
-void Form1::termina(int32_t stato) {
+void Form1::termina(int32_t stato) { fine_corsa(stato, {}); }
+
+// Every end of a run comes here: the host that runs it protected gets it
+// back as a value, any other run ends the program.
+void Form1::fine_corsa(int32_t stato, std::string guasto) {
   abbandona_file_linea();
+  if (protezioni_ > 0) throw Fine{{stato, std::move(guasto)}};
   platform.end_program(stato);
+}
+
+std::optional<FineCorsa> Form1::protetta(const std::function<void()>& passi) {
+  struct Protezione {
+    int& n;
+    explicit Protezione(int& conta) : n(conta) { ++n; }
+    ~Protezione() { --n; }
+    Protezione(const Protezione&) = delete;
+    Protezione& operator=(const Protezione&) = delete;
+  } protezione(protezioni_);
+  try {
+    passi();
+  } catch (Fine& f) {
+    return std::move(f.fine);
+  }
+  return std::nullopt;
 }
 
 // A file that cannot be written, read or deleted. The two scripts live only

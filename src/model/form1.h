@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -206,6 +207,13 @@ struct Diagnosi {
   size_t offset = 0;
 };
 
+// How a run ended: the status the program ends with and, when the platform
+// failed (guasto), the message that said what failed.
+struct FineCorsa {
+  int32_t stato = 0;
+  std::string guasto;
+};
+
 struct CompileState;
 struct RegistroLettura;
 struct ScriptItems;
@@ -269,9 +277,19 @@ class Form1 {
   // --- run sequence (app) ---
   void on_load();
   void memorizza_percorso(int32_t j);
-  // The steps of memorizza_percorso, for whatever runs them without the
-  // installer's ending (the authors' tool, tests, fuzzing, benchmarks):
-  // the faults and the item table reset and the scripts compiled;
+  // Runs `passi` protected: whatever ends the run (termina, and so errore,
+  // guasto and the end of on_load) unwinds to here instead of ending the
+  // program. How the run ended, or nothing when the steps returned. Without
+  // a protected call the end of a run ends the program through the platform.
+  std::optional<FineCorsa> protetta(const std::function<void()>& passi);
+  // memorizza_percorso up to the writing, for every host: the scripts
+  // compiled, the route checked and stamped. A run with no route, or with a
+  // recorded fault (unless write_despite_faults), is reported and ended
+  // here. 0, or the fault 1250 or 1251 of a reserved slot already taken,
+  // left to the caller to report.
+  int32_t costruisci_percorso(int32_t j);
+  // Its steps, for whatever runs them one by one (tests, fuzzing,
+  // benchmarks): the faults and the item table reset and the scripts compiled;
   void compila_percorso(int32_t j);
   // the reserved slots tested and stamped and the codes stored: 0, or the
   // fault 1250 or 1251 of a slot already taken (nothing stored after it);
@@ -327,7 +345,8 @@ class Form1 {
   void errore(const std::string& a);
   void segnala_errore_registrato();
   [[noreturn]] void guasto(const std::string& messaggio);
-  // Ends the program; a line file still being written is taken away first.
+  // Ends the run: the program, or the protected call that runs it. A line
+  // file still being written is taken away first.
   [[noreturn]] void termina(int32_t stato);
   [[noreturn]] void guasto_file(const std::string& azione, const std::string& percorso, const std::string& perche);
   [[noreturn]] void memoria_esaurita();
@@ -351,9 +370,21 @@ class Form1 {
   void dati_note();
   void dati_rallentamenti();
   void dati_scheda();
+
+ private:
+  // The end of a run, carried to the innermost protected call; no other
+  // code can catch it.
+  struct Fine {
+    FineCorsa fine;
+  };
+  int protezioni_ = 0;  // protected calls under way
+  [[noreturn]] void fine_corsa(int32_t stato, std::string guasto);
 };
 
 // Text of a fault number as the user sees it: " Errore n. " and the number.
 std::string testo_errore(const std::string& a);
+// The report of faults as the user sees it: a block of testo_errore for
+// each, then a sentence for the `omessi` found after them.
+std::string testo_dei_rilievi(const std::vector<Diagnosi>& rilievi, size_t omessi);
 
 }  // namespace ferrovello

@@ -15,12 +15,12 @@
 #include "model/record_layout.h"
 #include "output/encoding.h"
 #include "platform/visible_text.h"
+#include "tools/scenario/memory_compile.h"
 #include "tools/scenario/prepared_scripts.h"
 #include "tools/text/cp1252.h"
 #include "tools/compiled/record_words.h"
 #include "tools/compiled/file_decoders.h"
 #include "tools/compiled/progressive_km.h"
-#include "tools/scenario/script_overlay.h"
 
 namespace ferrovello {
 
@@ -113,37 +113,28 @@ bool carica_cartella(const DiffOptions& o, Platform& platform, Lato& l) {
                           forma_attesa(platform, decodifica_linea(bytes, l.linea_valori, perche), linea, perche));
 }
 
-// The platform of a compilation for `diff`: the same as the tool's, but a
-// fault that ends the run ends it with the status of a failure of `diff`,
-// so that it is never taken for "the two differ".
-class PiattaformaDiff : public ScriptOverlay {
- public:
-  explicit PiattaformaDiff(Platform& base) : ScriptOverlay(base, true), base_(base) {}
-
- protected:
-  void terminate_program(int) override { base_.end_program(kDiffGuasto); }
-
- private:
-  Platform& base_;
-};
-
-// The two scripts compiled in memory, by the code of `compile`; a fault is
-// reported as `check` reports it.
+// The two scripts compiled in memory; a fault is reported as `compile`
+// reports it, and `diff` then fails with a status of its own, never taken
+// for "the two differ".
 bool compila_lato(const DiffOptions& o, Platform& base, Lato& l) {
-  PiattaformaDiff platform(base);
   CompileOptions c;
   c.line = l.linea;
   c.train = l.treno;
   c.name = o.name;
   c.train_number = o.train_number;
-  const int stato = compila_script(c, platform, true, [&](Form1& form) {
-    l.celle = form.route_cells;
-    l.elementi = form.items;
-    l.con_linea = true;
-    l.linea_valori = valori_linea(form.line_table);
-    return 0;
-  });
-  return stato == 0;
+  ScriptPreparati p;
+  if (!prepara_script(c, base, p)) return false;
+  CompilazioneInMemoria r = compila_in_memoria(c, p, base);
+  if (r.finita_prima()) {
+    base.show_message(r.fine->guasto.empty() ? testo_dei_rilievi(r.rilievi, r.rilievi_omessi) : r.fine->guasto);
+    return false;
+  }
+  Form1& form = *r.form;
+  l.celle = std::move(form.route_cells);
+  l.elementi = form.items;
+  l.con_linea = true;
+  l.linea_valori = valori_linea(form.line_table);
+  return true;
 }
 
 bool carica(const DiffOptions& o, Platform& platform, Lato& l) {

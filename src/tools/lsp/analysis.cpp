@@ -4,9 +4,9 @@
 
 #include "model/fault_numbers.h"
 #include "platform/memory_platform.h"
+#include "tools/scenario/memory_compile.h"
 #include "tools/scenario/prepared_scripts.h"
 #include "tools/scenario/read_faults.h"
-#include "tools/scenario/script_overlay.h"
 
 namespace ferrovello {
 
@@ -15,20 +15,6 @@ namespace {
 // A line script that only gives the longest route, for a train script
 // checked alone: every position of the train fits on it.
 constexpr const char* kLineaSostituta = "[generale]\r\nlunghezza percorso, 1000000\r\n[fine]\r\n";
-
-// The compile's platform: nothing reaches the disk or the streams, and a
-// step that would end the program ends only this compile.
-struct FineCompilazione {
-  int stato;
-};
-class PiattaformaAnalisi : public MemoryPlatform {
- public:
-  std::string ultimo_messaggio;
-  void show_message(const std::string& text) override { ultimo_messaggio = text; }
-
- protected:
-  void terminate_program(int status) override { throw FineCompilazione{status}; }
-};
 
 // The item that starts at `offset`: to the next comma or line end, its
 // trailing blanks left out; at least one byte where there is one.
@@ -61,28 +47,10 @@ const std::string& letti_di(const Analisi& r, const ScriptPreparati& p, int f) {
 }
 
 void compila(Analisi& r, const CompileOptions& o, const ScriptPreparati& p) {
-  PiattaformaAnalisi base;
-  ScriptOverlay overlay(base, true);
-  Form1 form(overlay);
-  prepara_form(form, overlay, o, p);
-  try {
-    form.compila_percorso(o.no_line_file ? 0 : 1);
-    if (form.route_cells.empty()) {
-      if (form.error_code == 0) form.registra_errore(kErroreGuasto);
-    } else {
-      form.controlla_percorso();
-      if (form.error_code == 0) {
-        if (const int32_t n = form.timbra_percorso(); n != 0) form.registra_errore(n);
-      }
-    }
-  } catch (const FineCompilazione&) {
-    form.diagnostica({kErroreGuasto, false, 0, {}, base.ultimo_messaggio});
-  }
-  spiega_guasti_di_lettura(form.diagnoses, p);
-  std::vector<Diagnosi> diagnosi = form.diagnoses;
-  if (diagnosi.empty() && form.error_code != 0) {
-    diagnosi.push_back({form.error_code, form.error_position_recorded, form.error_position, {}, {}});
-  }
+  // Nothing reaches the disk or the streams.
+  MemoryPlatform base;
+  CompilazioneInMemoria c = compila_in_memoria(o, p, base);
+  const std::vector<Diagnosi>& diagnosi = c.rilievi;
   const int riserva = r.script[0].presente ? 0 : 1;  // where a fault with no place of its own is put
   for (const Diagnosi& d : diagnosi) {
     VoceAnalisi v;
@@ -109,6 +77,7 @@ void compila(Analisi& r, const CompileOptions& o, const ScriptPreparati& p) {
     if (!r.script[v.file].presente) continue;
     r.voci.push_back(std::move(v));
   }
+  Form1& form = *c.form;
   r.percorso = !form.route_cells.empty();
   r.celle = std::move(form.route_cells);
   r.elementi = form.items;
@@ -165,7 +134,7 @@ Analisi analizza(ScriptDato linea, ScriptDato treno) {
   std::string linea_letta = letti(0);
   std::string treno_letto = letti(1);
   for (TestoScript& testo : t) testo = {};
-  PiattaformaAnalisi base;
+  MemoryPlatform base;
   const bool preparati = prepara_testi(o, std::move(linea_letta), std::move(treno_letto), base, p);
   // Otherwise the bytes read are the check's own: they go back to the result
   // when the check is done with them.

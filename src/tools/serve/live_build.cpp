@@ -1,66 +1,15 @@
 #include "tools/serve/live_build.h"
 
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "tools/scenario/memory_compile.h"
 #include "tools/scenario/script_overlay.h"
 #include "tools/view/view_command.h"
 #include "tools/view/view_page.h"
-#include "model/form1.h"  // testo_errore
 
 namespace ferrovello {
 
 namespace {
-
-// The compiler's run ends the program when it cannot go on (no route to
-// check, a reserved slot taken); a server must outlive any script, so its
-// builds end that run here, unwinding back to the build.
-struct FineDellaCorsa {
-  int stato;
-};
-class PiattaformaDellaCostruzione : public ScriptOverlay {
- public:
-  using ScriptOverlay::ScriptOverlay;
-
- protected:
-  void terminate_program(int status) override { throw FineDellaCorsa{status}; }
-};
-
-// The findings of a run that ended early, from its report as printed: a
-// block " Errore n. N", maybe "Posizione: P m", then "FILE:LINE:COLUMN:
-// what to change" for each fault.
-std::vector<VoceElenco> voci_del_rapporto(const std::vector<std::string>& messaggi) {
-  std::vector<VoceElenco> voci;
-  const std::string inizio = testo_errore("");
-  for (const std::string& m : messaggi) {
-    size_t da = 0;
-    while (da < m.size()) {
-      size_t a = m.find('\n', da);
-      if (a == std::string::npos) a = m.size();
-      const std::string riga = m.substr(da, a - da);
-      da = a + 1;
-      if (riga.rfind(inizio, 0) == 0) {
-        voci.emplace_back();
-        voci.back().numero = std::atoi(riga.c_str() + inizio.size());
-        continue;
-      }
-      if (voci.empty()) continue;
-      VoceElenco& v = voci.back();
-      if (riga.rfind("Posizione: ", 0) == 0) {
-        v.con_posizione = true;
-        v.posizione = std::atoi(riga.c_str() + 11);
-        continue;
-      }
-      const size_t fine_luogo = riga.find(": ");
-      if (fine_luogo != std::string::npos && dividi_luogo(riga.substr(0, fine_luogo), v.file, v.riga, v.colonna)) {
-        v.testo = riga.substr(fine_luogo + 2);
-      } else {
-        v.testo += (v.testo.empty() ? "" : " ") + riga;
-      }
-    }
-  }
-  return voci;
-}
 
 std::string nome_breve(const std::string& percorso) {
   const size_t barra = percorso.find_last_of("/\\");
@@ -78,7 +27,7 @@ const VoceElenco* primo_errore(const DatiVista& d) {
 
 // The banner of a build with faults: the first fault, its script line and
 // how many there are.
-void banner_errori(const DatiVista& d, const std::vector<std::string>& messaggi, nlohmann::json& s) {
+void banner_errori(const DatiVista& d, nlohmann::json& s) {
   const VoceElenco* v = primo_errore(d);
   size_t errori = 0;
   for (const VoceElenco& w : d.elenco) errori += w.tipo == "errore" ? 1 : 0;
@@ -86,7 +35,7 @@ void banner_errori(const DatiVista& d, const std::vector<std::string>& messaggi,
   s["errori"] = errori;
   if (v == nullptr) {
     s["titolo"] = "La compilazione non è riuscita";
-    s["testo"] = messaggi.empty() ? std::string() : messaggi.front();
+    s["testo"] = std::string();
     return;
   }
   std::string titolo = "Errore n. " + std::to_string(v->numero);
@@ -99,20 +48,28 @@ void banner_errori(const DatiVista& d, const std::vector<std::string>& messaggi,
   s["riga_script"] = v->riga_script;
 }
 
-// dati_da_script, with a run that ended early made a build with faults and
-// nothing drawn.
-bool costruisci_dati(const CompileOptions& o, Platform& muta, const std::vector<std::string>& messaggi,
-                     DatiVista& d, int& esito) {
-  try {
-    return dati_da_script(o, muta, d, esito);
-  } catch (const FineDellaCorsa& fine) {
+// The page's data of the scripts compiled in memory, as `view` makes them;
+// a run that ended early is a build with faults and nothing drawn. False
+// when a script cannot be read (said on `muta`).
+bool costruisci_dati(const CompileOptions& o, Platform& muta, DatiVista& d, int& esito) {
+  CompileOptions c = o;
+  c.force = true;  // the data are made after a fault too: its list says what to mend
+  c.avvisi = true;
+  ScriptPreparati p;
+  if (!prepara_script(c, muta, p)) return false;
+  const CompilazioneInMemoria r = compila_in_memoria(c, p, muta);
+  if (r.finita_prima()) {
     d = DatiVista{};
     d.nome = o.name;
     d.treno = o.train_number;
-    d.elenco = voci_del_rapporto(messaggi);
-    esito = fine.stato == 0 ? 1 : fine.stato;
+    d.elenco = voci_diagnosi(r.rilievi, o.line, p.linea.bytes, o.train, p.treno.bytes);
+    esito = r.fine->stato == 0 ? 1 : r.fine->stato;
     return true;
   }
+  dati_compilati(*r.form, r.rilievi, o, p, d);
+  // An error of the check fails the build as a fault does.
+  esito = !r.rilievi.empty() || conta(p.avvisi, p.omessi, Gravita::errore) > 0 ? 1 : 0;
+  return true;
 }
 
 // A page the same as the one served (a save that changed nothing the page
@@ -126,10 +83,9 @@ void nuova_pagina(Costruzione& c, std::string pagina) {
 }  // namespace
 
 void ricostruisci(const CompileOptions& o, Platform& base, Costruzione& c) {
-  // The compiler's and the reader's messages are kept for the page, not
-  // printed at every save.
+  // A script's reading fault is kept for the page, not printed at every save.
   std::vector<std::string> messaggi;
-  PiattaformaDellaCostruzione muta(base, true);
+  ScriptOverlay muta(base, true);
   muta.mostra = [&](const std::string& testo) { messaggi.push_back(testo); };
 
   nlohmann::json s;
@@ -146,7 +102,7 @@ void ricostruisci(const CompileOptions& o, Platform& base, Costruzione& c) {
     s["stato"] = "manca";
     s["titolo"] = "Il file " + nome_breve(mancante) + " non c’è più";
     s["testo"] = "La pagina si aggiorna quando il file torna al suo posto (" + mancante + ").";
-  } else if (!costruisci_dati(o, muta, messaggi, d, esito)) {
+  } else if (!costruisci_dati(o, muta, d, esito)) {
     s["stato"] = "illeggibile";
     s["titolo"] = "Uno script non si può leggere";
     s["testo"] = messaggi.empty() ? std::string() : messaggi.front();
@@ -156,7 +112,7 @@ void ricostruisci(const CompileOptions& o, Platform& base, Costruzione& c) {
     c.con_buono = true;
     nuova_pagina(c, pagina_di(d));
   } else {
-    banner_errori(d, messaggi, s);
+    banner_errori(d, s);
     // The last good route under the new list; before any good build, what
     // this one built, as `view` shows it.
     if (c.con_buono) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tools/scenario/prepared_scripts.h"
@@ -29,5 +30,10 @@ int esegui_view(const ViewOptions& o, Platform& base);
 // warnings in the list. `stato` is the compilation's (1 after a fault).
 // False when a script cannot be read or converted, reported on `base`.
 bool dati_da_script(const CompileOptions& scripts, Platform& base, DatiVista& d, int& stato);
+// The page's data of a compiled form `f` of the scripts prepared as `p`:
+// its route and items, and in the list `rilievi` (its faults) and the
+// check's warnings.
+void dati_compilati(const Form1& f, const std::vector<Diagnosi>& rilievi, const CompileOptions& scripts,
+                    const ScriptPreparati& p, DatiVista& d);
 
 }  // namespace ferrovello
