@@ -48,7 +48,8 @@ std::string riepilogo(const Form1& f, const std::map<std::string, int>& righe, c
   const size_t note = conta(avvisi, omessi, Gravita::nota);
   return riepilogo(f, conta(avvisi, omessi, Gravita::errore)) + n(ParolaId::pendenza, "pendenza", "pendenze") +
          n(ParolaId::curva, "curva", "curve") + n(ParolaId::montagna, "montagna", "montagne") +
-         n(ParolaId::progressiva_uno, "progressiva", "progressive") + n(ParolaId::velocita, "voce di velocità", "voci di velocità") +
+         n(ParolaId::progressiva_uno, "progressiva", "progressive") +
+         n(ParolaId::velocita, "voce di velocità", "voci di velocità") +
          n(ParolaId::aderenza, "voce di aderenza", "voci di aderenza") +
          n(ParolaId::abbattimento, "punto di abbattimento", "punti di abbattimento") + ", " +
          quanti(static_cast<int64_t>(conta(avvisi, omessi, Gravita::avviso)), "avviso", "avvisi") +

@@ -75,8 +75,9 @@ Json completamenti(const Analisi* a, bool treno, const TestoAperto& testo, const
     voci.push_back({{"label", std::to_string(v.valore)}, {"kind", kTipoValore}, {"detail", v.significato}});
   }
   if (!c.testo || a == nullptr) return voci;
+  const std::string stazione = utf8_da_cp1252(parola_script(ParolaId::stazione).scrittura);
   for (const std::string& nome : nomi_stazioni(a->letto[1])) {
-    voci.push_back({{"label", nome}, {"kind", kTipoValore}, {"detail", utf8_da_cp1252(parola_script(ParolaId::stazione).scrittura)}});
+    voci.push_back({{"label", nome}, {"kind", kTipoValore}, {"detail", stazione}});
   }
   return voci;
 }

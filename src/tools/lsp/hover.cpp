@@ -27,7 +27,9 @@ std::string con_unita(const CampoScript& c) {
 
 std::string descrivi_parola(const ParolaScript& k, const std::string& item) {
   std::string t = "**" + nome_parola(k, item) + "**\n\n" + k.significato + "\n\nCampi:";
-  for (size_t j = 0; j < k.campi.size(); ++j) t.append("\n").append(std::to_string(j + 1)).append(". ").append(con_unita(k.campi[j]));
+  for (size_t j = 0; j < k.campi.size(); ++j) {
+    t.append("\n").append(std::to_string(j + 1)).append(". ").append(con_unita(k.campi[j]));
+  }
   return t;
 }
 
