@@ -153,6 +153,7 @@ constexpr CampoScript kStazione[] = {
 };
 
 constexpr const char* kRipetizioneNove[] = {"ripetizione segnali 9 codici"};
+constexpr const char* kCurvaSinistra[] = {"curvas4"};
 constexpr const char* kVelocitaAccentata[] = {"velocita'", "velocit\xE0"};
 
 constexpr ParolaScript kTabella[] = {
@@ -176,7 +177,7 @@ constexpr ParolaScript kTabella[] = {
      kRipetizione},
     {ParolaId::pendenza, Sezione::linea, "pendenza", "pendenza", nullptr, false, false, {}, "pendenze",
      "La pendenza da questa posizione alla pendenza seguente.", kPendenza},
-    {ParolaId::curva, Sezione::linea, "curvad4", "curva", nullptr, false, true, {}, "curve",
+    {ParolaId::curva, Sezione::linea, "curvad4", "curva", nullptr, false, true, kCurvaSinistra, "curve",
      "Una curva; la parola dice il lato (s sinistra, d destra) e la classe, da 1 (raggio 10000 m) a 6 (333 m).",
      kCurva},
     {ParolaId::montagna, Sezione::linea, "montagna", "montagna", nullptr, false, false, {}, "montagne",

@@ -40,6 +40,21 @@ void scrivi(const std::string& percorso, const std::string& testo) {
   ASSERT_TRUE(f.good()) << percorso;
 }
 
+// The first line where `avuto` differs from `atteso`, both shown; empty
+// when they are the same.
+std::string prima_differenza(const std::string& avuto, const std::string& atteso) {
+  size_t riga = 1;
+  size_t i = 0;
+  while (i < avuto.size() && i < atteso.size() && avuto[i] == atteso[i]) riga += avuto[i++] == '\n';
+  if (i == avuto.size() && i == atteso.size()) return "";
+  const auto linea = [&](const std::string& t) {
+    const size_t da = t.rfind('\n', i == 0 ? 0 : i - 1);
+    const size_t inizio = da == std::string::npos || i == 0 ? 0 : da + 1;
+    return t.substr(inizio, t.find('\n', inizio) - inizio);
+  };
+  return "line " + std::to_string(riga) + " of the block:\n  now:      " + linea(avuto) + "\n  expected: " + linea(atteso);
+}
+
 TEST(LanguageFiles, TheDocsFieldReferenceIsTheTables) {
   const std::string percorso = kSorgenti + "/docs/script-format.md";
   std::string doc = read_bytes(percorso);
@@ -49,14 +64,14 @@ TEST(LanguageFiles, TheDocsFieldReferenceIsTheTables) {
   const size_t corpo = da + std::string(kInizio).size();
   const std::string atteso = "\n" + riferimento_campi() + "\n";
   if (rigenera()) return scrivi(percorso, doc.replace(corpo, a - corpo, atteso));
-  EXPECT_EQ(doc.substr(corpo, a - corpo), atteso)
+  EXPECT_EQ(prima_differenza(doc.substr(corpo, a - corpo), atteso), "")
       << "the field reference of docs/script-format.md differs from the language table: run " << kRigenera;
 }
 
 TEST(LanguageFiles, TheFuzzDictionaryIsTheTables) {
   const std::string percorso = kSorgenti + "/fuzz/scripts.dict";
   if (rigenera()) return scrivi(percorso, dizionario_script());
-  EXPECT_EQ(read_bytes(percorso), dizionario_script())
+  EXPECT_EQ(prima_differenza(read_bytes(percorso), dizionario_script()), "")
       << "fuzz/scripts.dict differs from the language table: run " << kRigenera;
 }
 
