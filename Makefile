@@ -63,7 +63,7 @@ FUZZ_PACKAGES := clang libclang-rt-dev cmake ninja-build libcli11-dev nlohmann-j
 BENCH_BUILD ?= build-bench
 BENCH_PACKAGES := libbenchmark-dev hyperfine time jq strace python3
 
-.PHONY: all run run-deps tool-deps test doc-examples install dist dist-test release-deps bench deps configure clean windows windows-deps windows-build wine-deps fuzz fuzz-build fuzz-deps
+.PHONY: all run run-deps tool-deps test doc-examples language-files install dist dist-test release-deps bench deps configure clean windows windows-deps windows-build wine-deps fuzz fuzz-build fuzz-deps
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -116,6 +116,13 @@ doc-examples: configure
 	cmake --build $(BUILD) -j $(JOBS) --target ferrovello scenario-tool
 	python3 tests/docs/doc_examples.py --tools $(BUILD) --checkout . $(BUILD) --update README.md
 	python3 tests/docs/doc_examples.py --tools $(BUILD) --update docs/authoring.md
+
+# The field reference of docs/script-format.md and fuzz/scripts.dict written
+# anew from the scripts' language table (src/compiler/script_language.cpp);
+# the unit tests fail while either differs from it.
+language-files: configure
+	cmake --build $(BUILD) -j $(JOBS) --target unit_tests
+	FERROVELLO_RIGENERA=1 $(BUILD)/unit_tests --gtest_filter='LanguageFiles.*'
 
 # bin/scenario-tool, share/ferrovello/ferrovello,
 # share/man/man1/{scenario-tool,ferrovello}.1.gz,

@@ -13,7 +13,7 @@ constexpr Intervallo kOre{0, 23};
 constexpr Intervallo kSessanta{0, 59};
 
 constexpr CampoScript posizione(const char* nome, const char* significato) {
-  return {nome, Larghezza::bit32, false, k32, kPercorso, "m", significato};
+  return {nome, Larghezza::bit32, false, k32, kPercorso, "m", significato, {}, true};
 }
 constexpr CampoScript numero(const char* nome, const char* significato, Intervallo autore = k32,
                              const char* unita = "") {
@@ -35,7 +35,8 @@ constexpr CampoScript kLunghezza[] = {
      "la lunghezza della linea; il percorso ha 7000 m di margine oltre la sua fine"},
 };
 constexpr CampoScript kProgressiva[] = {
-    {"inizio", Larghezza::bit32, false, k32, kPercorso, "m", "il punto del percorso da cui vale, multiplo di 50"},
+    {"inizio", Larghezza::bit32, false, k32, kPercorso, "m", "il punto del percorso da cui vale, multiplo di 50", {},
+     true},
     numero("scostamento", "la progressiva chilometrica all'inizio, multiplo di 50", k32, "m"),
     {"verso", Larghezza::bit32, false, k32, {0, 1}, "", "0 se la progressiva cresce lungo il percorso, 1 se cala",
      kVersi},
@@ -152,6 +153,7 @@ constexpr CampoScript kStazione[] = {
 };
 
 constexpr const char* kRipetizioneNove[] = {"ripetizione segnali 9 codici"};
+constexpr const char* kCurvaSinistra[] = {"curvas4"};
 constexpr const char* kVelocitaAccentata[] = {"velocita'", "velocit\xE0"};
 
 constexpr ParolaScript kTabella[] = {
@@ -175,7 +177,7 @@ constexpr ParolaScript kTabella[] = {
      kRipetizione},
     {ParolaId::pendenza, Sezione::linea, "pendenza", "pendenza", nullptr, false, false, {}, "pendenze",
      "La pendenza da questa posizione alla pendenza seguente.", kPendenza},
-    {ParolaId::curva, Sezione::linea, "curvad4", "curva", nullptr, false, true, {}, "curve",
+    {ParolaId::curva, Sezione::linea, "curvad4", "curva", nullptr, false, true, kCurvaSinistra, "curve",
      "Una curva; la parola dice il lato (s sinistra, d destra) e la classe, da 1 (raggio 10000 m) a 6 (333 m).",
      kCurva},
     {ParolaId::montagna, Sezione::linea, "montagna", "montagna", nullptr, false, false, {}, "montagne",

@@ -55,6 +55,7 @@ struct CampoScript {
   const char* unita = "";  // "m", "km/h", …; empty for a plain number
   const char* significato = "";
   std::span<const ValoreNoto> valori = {};  // a small set, where the field has one
+  bool punto = false;  // a place on the route (not a length)
 };
 
 // A keyword as the compiler tests it: its item must contain `parola_a` and,

@@ -1,5 +1,6 @@
 #include "tools/check/check_command.h"
 
+#include "compiler/script_language.h"
 #include "model/cell_kinds.h"
 #include "tools/check/full_check.h"
 #include "tools/text/standard_output.h"
@@ -39,16 +40,18 @@ std::string riepilogo(const Form1& f, size_t errori_controllo) {
 
 std::string riepilogo(const Form1& f, const std::map<std::string, int>& righe, const std::vector<Avviso>& avvisi,
                       const Omessi& omessi) {
-  auto n = [&](const char* tipo, const char* uno, const char* molti) {
-    const auto it = righe.find(tipo);
+  // The lines counted under the kind the table gives each keyword.
+  auto n = [&](ParolaId id, const char* uno, const char* molti) {
+    const auto it = righe.find(parola_script(id).conteggio);
     return ", " + quanti(it == righe.end() ? 0 : it->second, uno, molti);
   };
   const size_t note = conta(avvisi, omessi, Gravita::nota);
-  return riepilogo(f, conta(avvisi, omessi, Gravita::errore)) + n("pendenze", "pendenza", "pendenze") +
-         n("curve", "curva", "curve") + n("montagne", "montagna", "montagne") +
-         n("progressive", "progressiva", "progressive") + n("velocita", "voce di velocità", "voci di velocità") +
-         n("aderenza", "voce di aderenza", "voci di aderenza") +
-         n("abbattimenti", "punto di abbattimento", "punti di abbattimento") + ", " +
+  return riepilogo(f, conta(avvisi, omessi, Gravita::errore)) + n(ParolaId::pendenza, "pendenza", "pendenze") +
+         n(ParolaId::curva, "curva", "curve") + n(ParolaId::montagna, "montagna", "montagne") +
+         n(ParolaId::progressiva_uno, "progressiva", "progressive") +
+         n(ParolaId::velocita, "voce di velocità", "voci di velocità") +
+         n(ParolaId::aderenza, "voce di aderenza", "voci di aderenza") +
+         n(ParolaId::abbattimento, "punto di abbattimento", "punti di abbattimento") + ", " +
          quanti(static_cast<int64_t>(conta(avvisi, omessi, Gravita::avviso)), "avviso", "avvisi") +
          (note == 0 ? "" : ", " + quanti(static_cast<int64_t>(note), "nota", "note"));
 }

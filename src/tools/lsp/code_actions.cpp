@@ -24,11 +24,11 @@ std::string titolo(const Correzione& c, const std::string& testo) {
 }  // namespace
 
 Json azioni_correttive(const Analisi& a, int file, const TestoAperto& testo, const std::string& uri,
-                       const Intervallo& chiesto) {
+                       const IntervalloTesto& chiesto) {
   Json azioni = Json::array();
   for (const VoceAnalisi& v : a.voci) {
     if (v.file != file || !v.correzione.presente) continue;
-    const Intervallo dove = intervallo_di(testo, v);
+    const IntervalloTesto dove = intervallo_di(testo, v);
     if (prima(dove.a, chiesto.da) || prima(chiesto.a, dove.da)) continue;
     const Correzione& c = v.correzione;
     std::string nuovo = utf8_da_cp1252(c.testo);
@@ -36,7 +36,7 @@ Json azioni_correttive(const Analisi& a, int file, const TestoAperto& testo, con
     if (testo.utf8().find("\r\n") == std::string::npos && testo.utf8().find('\n') != std::string::npos) {
       for (size_t i = nuovo.find("\r\n"); i != std::string::npos; i = nuovo.find("\r\n", i)) nuovo.erase(i, 1);
     }
-    const Json modifica = {{"range", json_di(Intervallo{posizione_letta(testo, c.da), posizione_letta(testo, c.a)})},
+    const Json modifica = {{"range", json_di(IntervalloTesto{posizione_letta(testo, c.da), posizione_letta(testo, c.a)})},
                            {"newText", nuovo}};
     Json diagnostica = {{"range", json_di(dove)},
                         {"severity", v.errore ? kGravitaErrore : kGravitaAvviso},

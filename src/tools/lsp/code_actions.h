@@ -8,6 +8,6 @@
 namespace ferrovello {
 
 Json azioni_correttive(const Analisi& a, int file, const TestoAperto& testo, const std::string& uri,
-                       const Intervallo& chiesto);
+                       const IntervalloTesto& chiesto);
 
 }  // namespace ferrovello

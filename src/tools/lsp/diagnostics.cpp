@@ -15,7 +15,7 @@ Posizione posizione_letta(const TestoAperto& testo, size_t offset) {
   return testo.posizione_di(testo.byte_del_carattere(offset + marca(testo)));
 }
 
-Intervallo intervallo_di(const TestoAperto& testo, const VoceAnalisi& v) {
+IntervalloTesto intervallo_di(const TestoAperto& testo, const VoceAnalisi& v) {
   return {posizione_letta(testo, v.da), posizione_letta(testo, v.a)};
 }
 
@@ -46,7 +46,7 @@ Json diagnostiche(const Analisi& a, int file, const TestoAperto& testo) {
   }
   if (altri > 0) {
     const VoceAnalisi* dove = primo_omesso != nullptr ? primo_omesso : ultimo;
-    lista.push_back({{"range", json_di(dove != nullptr ? intervallo_di(testo, *dove) : Intervallo{})},
+    lista.push_back({{"range", json_di(dove != nullptr ? intervallo_di(testo, *dove) : IntervalloTesto{})},
                      {"severity", kGravitaAvviso},
                      {"source", "scenario-tool"},
                      {"message", frase_elenco_fermo(altri, "avvisi")}});

@@ -11,7 +11,7 @@ namespace ferrovello {
 // The position of byte `offset` of a script as the check read it, in the
 // text the client sent.
 Posizione posizione_letta(const TestoAperto& testo, size_t offset);
-Intervallo intervallo_di(const TestoAperto& testo, const VoceAnalisi& v);
+IntervalloTesto intervallo_di(const TestoAperto& testo, const VoceAnalisi& v);
 
 // The diagnostics of script `file` of the analysis, for the document
 // `testo` it was made from.

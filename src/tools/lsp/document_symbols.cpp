@@ -1,6 +1,7 @@
 #include "tools/lsp/document_symbols.h"
 
 #include "tools/lsp/keyword_docs.h"
+#include "tools/scenario/language_reference.h"
 #include "tools/text/cp1252.h"
 
 namespace ferrovello {
@@ -13,7 +14,7 @@ constexpr int kTipoStazione = 19;     // Object
 constexpr int kTipoSegnale = 24;      // Event
 constexpr int kTipoRallentamento = 14;  // Constant
 
-Json simbolo(const std::string& nome, const std::string& dettaglio, int tipo, const Intervallo& dove) {
+Json simbolo(const std::string& nome, const std::string& dettaglio, int tipo, const IntervalloTesto& dove) {
   return {{"name", nome}, {"detail", dettaglio}, {"kind", tipo}, {"range", json_di(dove)},
           {"selectionRange", json_di(dove)}, {"children", Json::array()}};
 }
@@ -27,24 +28,25 @@ Json simboli(bool treno, const TestoAperto& testo) {
     const std::string riga = testo.riga(r);
     const std::vector<ItemRiga> items = items_di_riga(riga);
     const std::string& primo = items[0].testo;
-    const Intervallo dove{{r, 0}, {r, unita_utf16(riga)}};
+    const IntervalloTesto dove{{r, 0}, {r, unita_utf16(riga)}};
     if (primo.size() >= 2 && primo.front() == '[' && primo.find(']') != std::string::npos && primo.find('-') == std::string::npos) {
       radice.push_back(simbolo(primo, "sezione", kTipoSezione, dove));
       sezione = &radice.back();
       continue;
     }
     std::string cp;
-    const ParolaChiave* k = cp1252_da_utf8(primo, cp) ? parola_chiave_di(cp, treno) : nullptr;
+    const ParolaScript* k = cp1252_da_utf8(primo, cp) ? parola_di(cp, treno) : nullptr;
     if (k == nullptr || items.size() < 2) continue;
     const std::string posizione = items[1].testo + " m";
+    const std::string parola = k->scrittura;
     Json s;
-    if (k->nome == "stazione") {
+    if (k->id == ParolaId::stazione) {
       const std::string nome = items.size() > k->campi.size() ? items[k->campi.size()].testo : std::string();
-      s = simbolo(nome.empty() ? "stazione" : nome, posizione, kTipoStazione, dove);
-    } else if (k->nome == "segnale") {
-      s = simbolo("segnale " + posizione, posizione, kTipoSegnale, dove);
-    } else if (k->nome == "rallentamento") {
-      s = simbolo("rallentamento " + posizione, items.size() > 2 ? items[2].testo + " km/h" : "", kTipoRallentamento, dove);
+      s = simbolo(nome.empty() ? parola : nome, posizione, kTipoStazione, dove);
+    } else if (k->id == ParolaId::segnale) {
+      s = simbolo(parola + " " + posizione, posizione, kTipoSegnale, dove);
+    } else if (k->id == ParolaId::rallentamento) {
+      s = simbolo(parola + " " + posizione, items.size() > 2 ? items[2].testo + " km/h" : "", kTipoRallentamento, dove);
     } else {
       continue;
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "tools/scenario/language_reference.h"
+
 namespace ferrovello {
 
 namespace {
@@ -174,7 +176,7 @@ Coppia coppia_di(Platform& base, const Documenti& documenti, const std::string& 
     }
     return c;
   }
-  if (testo.find("lunghezza") != std::string::npos) {
+  if (sembra_linea(testo)) {
     c.linea = percorso;
   } else {
     c.treno = percorso;

@@ -6,22 +6,39 @@
 #include "tools/compiled/progressive_km.h"
 #include "tools/compiled/record_words.h"
 #include "tools/lsp/keyword_docs.h"
+#include "tools/scenario/language_reference.h"
 #include "tools/text/cp1252.h"
 
 namespace ferrovello {
 
 namespace {
 
-std::string descrivi_parola(const ParolaChiave& k) {
-  std::string t = "**" + k.nome + "**";
-  const std::string d = descrizione_parola(k.nome);
-  if (!d.empty()) t += "\n\n" + d;
-  t += "\n\nCampi:";
+// The keyword as the author wrote it where its item is more than a name
+// (a curve's side and class), otherwise as the table writes it.
+std::string nome_parola(const ParolaScript& k, const std::string& item) {
+  return k.id == ParolaId::curva ? item : utf8_da_cp1252(k.scrittura);
+}
+
+std::string con_unita(const CampoScript& c) {
+  std::string t = "`" + std::string(c.nome) + "`";
+  if (*c.unita != '\0') t.append(" (").append(c.unita).append(")");
+  return t.append(": ").append(ammesso(c));
+}
+
+std::string descrivi_parola(const ParolaScript& k, const std::string& item) {
+  std::string t = "**" + nome_parola(k, item) + "**\n\n" + k.significato + "\n\nCampi:";
   for (size_t j = 0; j < k.campi.size(); ++j) {
-    const std::string u = unita_campo(k.campi[j].nome);
-    t.append("\n").append(std::to_string(j + 1)).append(". `").append(k.campi[j].nome).append("`");
-    if (!u.empty()) t.append(" (").append(u).append(")");
+    t.append("\n").append(std::to_string(j + 1)).append(". ").append(con_unita(k.campi[j]));
   }
+  return t;
+}
+
+std::string descrivi_campo(const ParolaScript& k, const std::string& item, size_t n) {
+  const CampoScript& c = k.campi[n - 1];
+  std::string t = "campo " + std::to_string(n) + " (" + c.nome + ") di \"" + nome_parola(k, item) + "\"";
+  if (*c.unita != '\0') t.append(", in ").append(c.unita);
+  t.append(": ").append(ammesso(c)).append("\n\n").append(c.significato);
+  if (!c.valori.empty()) t.append("\n\nValori: ").append(valori_noti(c));
   return t;
 }
 
@@ -44,27 +61,24 @@ Json informazioni(const Analisi* a, bool treno, const TestoAperto& testo, const 
   const std::vector<ItemRiga> items = items_di_riga(riga);
   std::string cp;
   if (items.empty() || !cp1252_da_utf8(items[0].testo, cp)) return nullptr;
-  const ParolaChiave* k = parola_chiave_di(cp, treno);
+  const ParolaScript* k = parola_di(cp, treno);
   if (k == nullptr) return nullptr;
   const size_t n = item_a_colonna(riga, colonna);
   std::string t;
   if (n == 0) {
-    t = descrivi_parola(*k);
+    t = descrivi_parola(*k, items[0].testo);
   } else if (n <= k->campi.size()) {
-    const CampoChiave& c = k->campi[n - 1];
-    const std::string u = unita_campo(c.nome);
-    t.append("campo ").append(std::to_string(n)).append(" (").append(c.nome).append(") di \"").append(k->nome).append("\"");
-    if (!u.empty()) t.append(", in ").append(u);
-    t.append(": ").append(campo_ammesso(c));
+    const CampoScript& c = k->campi[n - 1];
+    t = descrivi_campo(*k, items[0].testo, n);
     const std::string& valore = items[n].testo;
     char* fine = nullptr;
     const long long metri = std::strtoll(valore.c_str(), &fine, 10);
-    if (campo_di_posizione(c.nome) && a != nullptr && !valore.empty() && *fine == '\0') t += descrivi_posizione(*a, metri);
+    if (c.punto && a != nullptr && !valore.empty() && *fine == '\0') t += descrivi_posizione(*a, metri);
   } else {
     return nullptr;
   }
   const ItemRiga& it = items[n < items.size() ? n : items.size() - 1];
-  const Intervallo dove{testo.posizione_di(testo.inizio_riga(p.riga) + it.da),
+  const IntervalloTesto dove{testo.posizione_di(testo.inizio_riga(p.riga) + it.da),
                         testo.posizione_di(testo.inizio_riga(p.riga) + it.a)};
   return {{"contents", {{"kind", "markdown"}, {"value", t}}}, {"range", json_di(dove)}};
 }

@@ -1,23 +1,12 @@
-// What the features say about the scripts' keywords and fields beyond the
-// check's own table (what a keyword does, a field's unit), and the items of
-// one line of a script as the editor shows it.
+// The items of one line of a script as the editor shows it. What a
+// keyword or a field means comes from the scripts' language table
+// (tools/scenario/language_reference.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "tools/scenario/script_check.h"
-
 namespace ferrovello {
-
-// What the keyword does, in a sentence; empty for none.
-std::string descrizione_parola(const std::string& nome);
-// The unit of a field ("m", "km/h", ...), empty for a plain number.
-std::string unita_campo(const std::string& campo);
-// A field that holds a position on the route, in metres from its start.
-bool campo_di_posizione(const std::string& campo);
-// "da 0 a 255" for a field of its width.
-std::string campo_ammesso(const CampoChiave& c);
 
 // An item of a line: bytes [da, a) of the line, blanks around left out.
 struct ItemRiga {

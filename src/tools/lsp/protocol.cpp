@@ -199,7 +199,7 @@ Json leggi_messaggio(std::string corpo) {
 }
 
 Json json_di(const Posizione& p) { return {{"line", p.riga}, {"character", p.carattere}}; }
-Json json_di(const Intervallo& i) { return {{"start", json_di(i.da)}, {"end", json_di(i.a)}}; }
+Json json_di(const IntervalloTesto& i) { return {{"start", json_di(i.da)}, {"end", json_di(i.a)}}; }
 
 bool leggi_posizione(const Json& j, Posizione& p) {
   if (!j.is_object() || !j.contains("line") || !j.contains("character")) return false;

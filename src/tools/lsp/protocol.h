@@ -30,13 +30,13 @@ struct Posizione {
   int64_t riga = 0;
   int64_t carattere = 0;  // UTF-16 code units from the start of the line
 };
-struct Intervallo {
+struct IntervalloTesto {
   Posizione da;
   Posizione a;
 };
 
 Json json_di(const Posizione& p);
-Json json_di(const Intervallo& i);
+Json json_di(const IntervalloTesto& i);
 // False when `j` is not a position.
 bool leggi_posizione(const Json& j, Posizione& p);
 

@@ -10,6 +10,7 @@
 #include "tools/lsp/hover.h"
 #include "tools/lsp/signature_help.h"
 #include "tools/lsp/transport.h"
+#include "tools/scenario/language_reference.h"
 #include "tools/scenario/prepared_scripts.h"
 
 namespace ferrovello {
@@ -160,6 +161,13 @@ void ServerLsp::initialize(const Json& id, const Json& p) {
     const Json* r = membro(*o, "ritardo");
     if (r != nullptr && r->is_number_integer()) ritardo_ = static_cast<int>(std::clamp<int64_t>(r->get<int64_t>(), 0, 60000));
   }
+  // Snippets only where the client says it takes them: another shows the
+  // placeholders as text.
+  const Json* s = membro(p, "capabilities");
+  for (const char* nome : {"textDocument", "completion", "completionItem", "snippetSupport"}) {
+    s = s == nullptr ? nullptr : membro(*s, nome);
+  }
+  snippet_ = s != nullptr && s->is_boolean() && s->get<bool>();
   inizializzato_ = true;
   const Json trigger = Json::array({","});
   rispondi(id, {{"capabilities",
@@ -211,7 +219,7 @@ bool ServerLsp::troppo_grande(const std::string& uri, std::string& testo) {
 void ServerLsp::di_troppo_grande(const std::string& uri) {
   in_attesa_.erase(uri);
   analisi_.erase(uri);
-  const Json d = {{"range", json_di(Intervallo{})},
+  const Json d = {{"range", json_di(IntervalloTesto{})},
                   {"severity", kGravitaErrore},
                   {"source", "scenario-tool"},
                   {"message", "Il documento supera " + std::to_string(kMassimoScript) +
@@ -282,7 +290,7 @@ void ServerLsp::controlla(std::string uri) {
   const Documento* d = documenti_.trova(uri);
   if (d == nullptr) return;
   const Coppia c = d->percorso.empty() ? Coppia{} : coppia_di(io_, documenti_, d->percorso, d->testo.utf8());
-  const bool come_treno = d->percorso.empty() ? d->testo.utf8().find("lunghezza") == std::string::npos
+  const bool come_treno = d->percorso.empty() ? !sembra_linea(d->testo.utf8())
                                               : c.treno == d->percorso;
   ScriptDato s[2];
   std::string illeggibile;  // why a partner that stands was not read
@@ -369,7 +377,7 @@ void ServerLsp::completion(const Json& id, const Json& p) {
   const Documento* d = documento_chiesto(id, p, &pos);
   if (d == nullptr) return;
   const auto a = analisi_di(d->uri);
-  rispondi(id, completamenti(a.get(), treno(d->uri), d->testo, pos));
+  rispondi(id, completamenti(a.get(), treno(d->uri), d->testo, pos, snippet_));
 }
 
 void ServerLsp::signature_help(const Json& id, const Json& p) {
@@ -383,7 +391,7 @@ void ServerLsp::signature_help(const Json& id, const Json& p) {
 void ServerLsp::code_action(const Json& id, const Json& p) {
   const Documento* d = documento_chiesto(id, p, nullptr);
   if (d == nullptr) return;
-  Intervallo chiesto;
+  IntervalloTesto chiesto;
   const Json* r = membro(p, "range");
   if (r == nullptr || !leggi_posizione(r->value("start", Json()), chiesto.da) ||
       !leggi_posizione(r->value("end", Json()), chiesto.a)) {

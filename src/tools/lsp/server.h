@@ -71,6 +71,7 @@ class ServerLsp {
   Platform& io_;
   Documenti documenti_;
   int ritardo_ = kRitardoPredefinito;
+  bool snippet_ = false;  // the client takes snippets in completion
   bool inizializzato_ = false;
   bool chiuso_ = false;  // `shutdown` received
   bool finito_ = false;

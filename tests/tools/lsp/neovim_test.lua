@@ -1,7 +1,7 @@
 -- Drives `scenario-tool lsp` from Neovim's own client: diagnostics of the
 -- embedded train script (none), a misspelt keyword and its quick fix, hover
--- on the signal at 7900 m, completion at the start of a line and signature
--- help in a station line. Exits with status 0 when every step holds.
+-- on the signal at 7900 m and on its s1, completion at the start of a line
+-- and signature help in a station line. Exits with status 0 when every step holds.
 local tool = os.getenv("LSP_TOOL")
 local dir = os.getenv("LSP_SCENARIO")
 local log = {}
@@ -66,13 +66,34 @@ local ok, err = pcall(function()
   check(text:find("Progressiva chilometrica: 6%+400") ~= nil, "hover says the kilometric post of 7900 m")
   check(text:find("segnale%s+codici 40 0 0") ~= nil, "hover says the signal's codes")
 
-  -- Completion at the start of a line: the keywords, with their fields.
+  -- Hover on the signal's s1 (its fourth item): the range an author should
+  -- use, not the width the compiler reads.
+  local s1 = select(2, lines[row + 1]:find("^segnale,[^,]*,[^,]*,")) + 2
+  local field = request("textDocument/hover", { textDocument = { uri = uri }, position = { line = row, character = s1 } })
+  local ftext = field and field.contents and field.contents.value or ""
+  say(ftext)
+  check(ftext:find('campo 3 (s1) di "segnale": da 0 a 9', 1, true) ~= nil, "hover gives s1 its documented range")
+
+  -- Completion at the start of a line: the train script's keywords only,
+  -- with their fields as a snippet where the client declares snippets and
+  -- as plain text where it does not.
   local items = request("textDocument/completion", { textDocument = { uri = uri }, position = { line = row, character = 0 } })
-  local snippet
+  local seen, general, insert, format = false, false, nil, nil
   for _, it in ipairs(items or {}) do
-    if it.label == "segnale" then snippet = it.insertText end
+    if it.label == "segnale" then insert, format = it.insertText, it.insertTextFormat end
+    if it.label == "lunghezza percorso" then general = true end
+    if it.label == "[generale]" then seen = true end
   end
-  check(snippet ~= nil and snippet:find("${1:posizione}", 1, true) ~= nil, "completion offers segnale with its fields")
+  local declared = vim.lsp.protocol.make_client_capabilities().textDocument.completion.completionItem.snippetSupport
+  say("snippetSupport declared: " .. tostring(declared) .. "; segnale inserts " .. vim.inspect(insert) ..
+      " (insertTextFormat " .. tostring(format) .. ")")
+  if declared then
+    check(format == 2 and insert ~= nil and insert:find("${1:posizione}", 1, true) ~= nil,
+          "completion offers segnale with its fields as a snippet")
+  else
+    check(format == 1 and insert == "segnale, ", "completion offers segnale as plain text")
+  end
+  check(seen and not general, "completion offers [generale] and none of the line script's keywords")
 
   -- Signature help in a station line, after its second comma: field 2.
   local srow

@@ -1,0 +1,170 @@
+#include "tools/scenario/language_reference.h"
+
+#include <set>
+#include <vector>
+
+#include "tools/text/cp1252.h"
+
+namespace ferrovello {
+
+const ParolaScript* parola_di(const std::string& item, bool script_treno) {
+  const Sezione corpo = script_treno ? Sezione::treno : Sezione::linea;
+  for (const Sezione zona : {corpo, Sezione::generale}) {
+    for (const ParolaScript& p : parole_script()) {
+      if (p.sezione == zona && prende(p, item, true)) return &p;
+    }
+  }
+  return nullptr;
+}
+
+bool parola_del_script(const ParolaScript& p, bool script_treno) {
+  return script_treno ? p.sezione == Sezione::treno : p.sezione != Sezione::treno;
+}
+
+bool sembra_linea(const std::string& testo) {
+  return testo.find(parola_script(ParolaId::lunghezza).parola_a) != std::string::npos;
+}
+
+std::string ammesso(const CampoScript& c) {
+  if (c.testo) return "un testo senza virgole";
+  if (c.autore.minimo == k32.minimo && c.autore.massimo == k32.massimo) return "un intero a 32 bit";
+  if (c.autore.massimo - c.autore.minimo == 1) {
+    return std::to_string(c.autore.minimo) + " o " + std::to_string(c.autore.massimo);
+  }
+  return "da " + std::to_string(c.autore.minimo) + " a " + std::to_string(c.autore.massimo);
+}
+
+std::string valori_noti(const CampoScript& c) {
+  std::string t;
+  for (const ValoreNoto& v : c.valori) {
+    if (!t.empty()) t += ", ";
+    t.append(std::to_string(v.valore)).append(" (").append(v.significato).append(")");
+  }
+  return t;
+}
+
+namespace {
+
+const char* larghezza(const CampoScript& c) {
+  if (c.testo) return "text";
+  return c.larghezza == Larghezza::bit8 ? "8 bit" : c.larghezza == Larghezza::bit16 ? "16 bit" : "32 bit";
+}
+
+std::string intervallo(const Intervallo& i) {
+  return std::to_string(i.minimo) + " to " + std::to_string(i.massimo);
+}
+
+// What the compiler takes without a fault, where it is not the width's own.
+std::string preso(const CampoScript& c) {
+  if (c.testo) return "no commas";
+  const Intervallo w = c.larghezza == Larghezza::bit8 ? k8 : c.larghezza == Larghezza::bit16 ? k16 : k32;
+  const bool largo = c.modello.minimo == w.minimo && c.modello.massimo == w.massimo;
+  return largo ? std::string(larghezza(c)) : std::string(larghezza(c)) + ", " + intervallo(c.modello);
+}
+
+std::string documentato(const CampoScript& c) {
+  if (c.testo) return "";
+  if (c.autore.minimo == k32.minimo && c.autore.massimo == k32.massimo) return "any";
+  return intervallo(c.autore);
+}
+
+std::string codice(const char* s) { return "`" + utf8_da_cp1252(s) + "`"; }
+
+std::string tabella(Sezione sezione) {
+  std::string t =
+      "| Keyword | No. | Field | Meaning | Unit | Documented range | Read as |\n"
+      "|---|---|---|---|---|---|---|\n";
+  for (const ParolaScript& p : parole_script()) {
+    if (p.sezione != sezione) continue;
+    std::string parola = codice(p.scrittura);
+    for (const char* a : p.anche) parola += ", " + codice(a);
+    for (size_t j = 0; j < p.campi.size(); ++j) {
+      const CampoScript& c = p.campi[j];
+      std::string significato = c.significato;
+      if (!c.valori.empty()) significato += "; valori: " + valori_noti(c);
+      t.append("| ").append(j == 0 ? parola : "").append(" | ").append(std::to_string(j + 1));
+      t.append(" | ").append(c.nome).append(" | ").append(significato).append(" | ").append(c.unita);
+      t.append(" | ").append(documentato(c)).append(" | ").append(preso(c)).append(" |\n");
+    }
+  }
+  return t;
+}
+
+// A dictionary entry: printable ASCII as it stands, anything else escaped.
+std::string voce(const std::string& s) {
+  static const char* cifre = "0123456789ABCDEF";
+  std::string t = "\"";
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      t += ch;
+    } else {
+      t.append("\\x").append(1, cifre[c >> 4]).append(1, cifre[c & 15]);
+    }
+  }
+  return t + "\"\n";
+}
+
+}  // namespace
+
+std::string riferimento_campi() {
+  struct Tratto {
+    Sezione sezione;
+    const char* titolo;
+  };
+  constexpr Tratto kTratti[] = {
+      {Sezione::generale, "General section of the line script"},
+      {Sezione::linea, "Body of the line script"},
+      {Sezione::treno, "Train script"},
+  };
+  std::string t;
+  for (const Tratto& s : kTratti) {
+    t.append("### ").append(s.titolo).append("\n\n").append(tabella(s.sezione)).append("\n");
+  }
+  t.pop_back();
+  return t;
+}
+
+std::string dizionario_script() {
+  std::string t = "# Keywords, section headers and separators of the line and train scripts,\n# for fuzz_compile.\n";
+  t += "\n# Section headers\n";
+  for (const char* h : intestazioni_script()) t += voce(h);
+  std::set<std::string> scritti;
+  const auto scrivi = [&](const std::string& s) {
+    if (scritti.insert(s).second) t += voce(s);
+  };
+  constexpr std::pair<Sezione, const char*> kTratti[] = {
+      {Sezione::generale, "General section of the line script"},
+      {Sezione::linea, "Body of the line script"},
+      {Sezione::treno, "Train script"},
+  };
+  for (const auto& [sezione, titolo] : kTratti) {
+    t.append("\n# ").append(titolo).append(": keywords as written, then the words each test looks for\n");
+    for (const ParolaScript& p : parole_script()) {
+      if (p.sezione != sezione) continue;
+      scrivi(p.scrittura);
+      for (const char* a : p.anche) scrivi(a);
+    }
+    for (const ParolaScript& p : parole_script()) {
+      if (p.sezione != sezione) continue;
+      scrivi(p.parola_a);
+      if (p.parola_b != nullptr) scrivi(p.parola_b);
+    }
+  }
+  t += "\n# Separators, and the line between the two scripts\n";
+  for (const char* s : {",", ",  ", "\r\n", "-", "----------", "\n~~~~\n"}) t += voce(s);
+  t += "\n# The edges of the fields' ranges, and one past them\n";
+  std::set<int64_t> numeri;
+  for (const ParolaScript& p : parole_script()) {
+    for (const CampoScript& c : p.campi) {
+      if (c.testo) continue;
+      for (const Intervallo& i : {c.modello, c.autore}) {
+        numeri.insert({i.minimo, i.minimo - 1, i.massimo, i.massimo + 1});
+      }
+    }
+  }
+  for (const int64_t n : numeri) t += voce(std::to_string(n));
+  return t;
+}
+
+}  // namespace ferrovello
