@@ -340,7 +340,7 @@ class Lettura {
       avviso(vicino->da,
              citato(buf_) + " non è \"[generale]\": senza quella sezione nulla dello script del "
                             "treno viene letto; scrivi \"[generale]\"",
-             sostituisci_item(vicino->da, "[generale]"));
+             sostituisci_item(vicino->da, kSezioneGenerale));
     } else {
       avviso(0, "manca la sezione \"[generale]\": nulla dello script del treno viene letto (dati del treno, "
                 "stazioni, segnali); scrivi \"[generale]\" prima delle righe");

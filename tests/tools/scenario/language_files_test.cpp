@@ -175,8 +175,6 @@ TEST(LanguageFiles, NoSourceSpellsAKeywordButTheTable) {
   const std::set<std::string> fuori = {"src/compiler/script_language.cpp", "src/compiler/script_language.h",
                                        "src/scripts/embedded_scripts.cpp"};
   const std::set<std::string> noti = {
-      // A copy in a file being reworked elsewhere, to go with that work.
-      "src/tools/scenario/script_check.cpp: \"[generale]\"",
       // Words equal to a keyword's that name other things: the route file
       // of `dump`, a kind of cell of the route model, the counting words of
       // the check's summary, the plot's legend and classes, the keys of the
