@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/scenario/script_overlay.h"
-#include "tools/view/view_command.h"
-#include "tools/view/view_page.h"
+#include "tools/page/view_data.h"
+#include "tools/page/view_page.h"
 #include "model/form1.h"  // testo_errore
 
 namespace ferrovello {
