@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/cli/cli_italiano.h"
+#include "tools/cli/italian_parser.h"
 #include "tools/cli/command_docs.h"
 #include "tools/check/check_command.h"
 #include "tools/compile/compile_command.h"
@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr int kUsage = 2;
+constexpr int kStatoUso = 2;  // the exit status of a usage error
 
 // The platform of a console program whose folder is `cartella`: faults and
 // messages go to standard error on every system.
@@ -430,7 +430,7 @@ int esegui(int argc, char** argv) {
   }
   if (const std::string ignoto = ferrovello::primo_sconosciuto(app, argc, argv); !ignoto.empty()) {
     console.show_message(senza_a_capo(ferrovello::sottocomando_sconosciuto(app, ignoto)));
-    return stato_finale(console, kUsage);
+    return stato_finale(console, kStatoUso);
   }
   // A request for help is answered whatever else the line holds: the
   // command's help, as its options would be checked only after it.
@@ -443,12 +443,13 @@ int esegui(int argc, char** argv) {
     argv = const_cast<char**>(solo_aiuto.data());
   } else if (const std::string opzione = ferrovello::opzione_sconosciuta(app, argc, argv); !opzione.empty()) {
     console.show_message(senza_a_capo(opzione));
-    return stato_finale(console, kUsage);
+    return stato_finale(console, kStatoUso);
   }
   try {
     app.parse(argc, argv);
     for (size_t i = 0; i < kNumeroSottocomandi; ++i) {
-      if (comandi[i]->parsed() && kSottocomandi[i].vincoli != nullptr) kSottocomandi[i].vincoli(*comandi[i], valori);
+      const Sottocomando& s = kSottocomandi[i];
+      if (comandi[i]->parsed() && s.vincoli != nullptr) s.vincoli(*comandi[i], valori);
     }
     vincoli_nomi(valori);
   } catch (const CLI::ParseError& e) {
@@ -458,13 +459,13 @@ int esegui(int argc, char** argv) {
     const int codice = app.exit(e, uscita, errore);
     ferrovello::stampa(console, uscita.str());
     if (!errore.str().empty()) console.show_message(senza_a_capo(errore.str()));
-    return stato_finale(console, codice == 0 ? 0 : kUsage);
+    return stato_finale(console, codice == 0 ? 0 : kStatoUso);
   }
 
   for (size_t i = 0; i < kNumeroSottocomandi; ++i) {
     if (comandi[i]->parsed()) return kSottocomandi[i].lancia(valori);
   }
-  return stato_finale(console, kUsage);  // the parser asks for one subcommand
+  return stato_finale(console, kStatoUso);  // the parser asks for one subcommand
 }
 
 }  // namespace
