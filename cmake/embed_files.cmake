@@ -1,6 +1,6 @@
 # Writes a C++ source that holds files as byte arrays, for pages and other
 # files the programs carry (the view page's markup, style and script).
-#   cmake -DOUTPUT=out.cpp -DHEADER=tools/view/page_files.h -DNAMES="kA|kB"
+#   cmake -DOUTPUT=out.cpp -DHEADER=tools/page/page_files.h -DNAMES="kA|kB"
 #         -DFILES="a.html|b.js" -P embed_files.cmake
 # Each file becomes `const std::string_view NAME` in namespace ferrovello,
 # byte for byte.

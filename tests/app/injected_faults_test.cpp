@@ -57,7 +57,7 @@ class FaultyPlatform : public PosixPlatform {
 };
 
 // Runs the whole installer in a child process on a faulty platform.
-struct Outcome {
+struct Esito {
   int status = -1;
   std::string err;
   int steps = 0;
@@ -65,7 +65,7 @@ struct Outcome {
   bool renamed = false;  // every new file had already taken its name
 };
 
-Outcome run_with_fault(const std::string& folder, int n, bool remove_folder) {
+Esito run_with_fault(const std::string& folder, int n, bool remove_folder) {
   TempFolder capture;
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -77,7 +77,7 @@ Outcome run_with_fault(const std::string& folder, int n, bool remove_folder) {
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  Outcome e;
+  Esito e;
   e.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   e.err = read_bytes(capture.file("err"));
   const std::string r = read_bytes(capture.file("report"));
@@ -102,7 +102,7 @@ std::map<std::string, std::string> good_outputs() {
 TEST(InjectedFaults, EveryFileStepOfARun) {
   const std::map<std::string, std::string> good = good_outputs();
   TempFolder clean;
-  const Outcome good_run = run_with_fault(clean.path(), -1, false);
+  const Esito good_run = run_with_fault(clean.path(), -1, false);
   ASSERT_EQ(good_run.status, 0) << good_run.err;
   const int steps = good_run.steps;
   // Five text files and three binary files (create, write, flush, rename
@@ -113,7 +113,7 @@ TEST(InjectedFaults, EveryFileStepOfARun) {
   for (int n = 0; n < steps; ++n) {
     TempFolder folder;
     for (const char* name : kOutputs) write_bytes(folder.file(name), "vecchio");
-    const Outcome e = run_with_fault(folder.path(), n, false);
+    const Esito e = run_with_fault(folder.path(), n, false);
     ASSERT_FALSE(e.file.empty()) << n;
     EXPECT_EQ(e.status, 1) << n << e.err;
     EXPECT_NE(e.err.find(e.file), std::string::npos) << n << e.err;
@@ -140,7 +140,7 @@ TEST(InjectedFaults, ProgramFolderRemovedDuringTheRun) {
   TempFolder parent;
   const std::string folder = parent.file("gioco");
   std::filesystem::create_directory(folder);
-  const Outcome e = run_with_fault(folder, 31, true);  // before the item file is created
+  const Esito e = run_with_fault(folder, 31, true);  // before the item file is created
   EXPECT_EQ(e.status, 1);
   EXPECT_NE(e.err.find("Impossibile scrivere il file \"" + folder + "/Ferrovello_2632.sim\""), std::string::npos)
       << e.err;

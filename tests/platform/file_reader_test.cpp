@@ -21,15 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
+struct Esito {
   bool read = false;
   bool too_large = false;
   std::string bytes;
   std::string reason;
 };
 
-Outcome read_up_to(Platform& p, const std::string& path, uint64_t limit) {
-  Outcome o;
+Esito read_up_to(Platform& p, const std::string& path, uint64_t limit) {
+  Esito o;
   o.read = p.read_file_up_to(path, limit, o.bytes, o.too_large, o.reason);
   return o;
 }
@@ -75,7 +75,7 @@ TEST(FileReader, OnlyARegularFileWithinTheLimitIsRead) {
   for (Platform* p : {static_cast<Platform*>(&disk), static_cast<Platform*>(&overlay)}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.path + " limit " + std::to_string(c.limit));
-      const Outcome o = read_up_to(*p, c.path, c.limit);
+      const Esito o = read_up_to(*p, c.path, c.limit);
       EXPECT_EQ(o.read, c.read) << o.reason;
       EXPECT_EQ(o.too_large, c.too_large);
       EXPECT_EQ(c.read ? o.bytes : o.reason, c.bytes_or_reason);
@@ -109,7 +109,7 @@ TEST(FileReader, ScriptsInMemoryHonourTheLimit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + " limit " + std::to_string(c.limit));
-    const Outcome o = read_up_to(*c.platform, c.path, c.limit);
+    const Esito o = read_up_to(*c.platform, c.path, c.limit);
     EXPECT_TRUE(o.read);
     EXPECT_EQ(o.too_large, c.too_large);
     EXPECT_EQ(o.bytes.size(), c.too_large ? 0 : c.limit);

@@ -42,9 +42,7 @@ inline void opzioni_luogo(CLI::App* d, DumpOptions& o, const ControlloFile& file
       ->needs(sim);
 }
 
-inline CLI::App* comando_diff(CLI::App& app, DiffOptions& o, const ControlloFile& file_esistente) {
-  CLI::App* f = app.add_subcommand(
-      "diff", "Confronta due scenari compilati o due coppie di script, cella per cella ed elemento per elemento");
+inline void opzioni_diff(CLI::App* f, DiffOptions& o, const ControlloFile& file_esistente) {
   f->add_option("scenari", o.scenari,
                 "A e B, ciascuno una cartella con i file compilati (NOME_linea.dat, NOME_NUM.sim, NOME_NUM.dat) "
                 "oppure lo script della linea e quello del treno, compilati in memoria")
@@ -57,7 +55,6 @@ inline CLI::App* comando_diff(CLI::App& app, DiffOptions& o, const ControlloFile
   f->add_flag("--json", o.json, "Scrive le differenze in JSON, con ogni campo come è memorizzato");
   f->footer("Stato d'uscita: 0 se A e B sono uguali, 1 se differiscono, 2 per un errore d'uso o se A o B non si "
             "possono leggere o compilare");
-  return f;
 }
 
 }  // namespace ferrovello

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/cli/cli_italiano.h"
+#include "tools/cli/italian_parser.h"
 #include "tools/cli/command_docs.h"
 #include "tools/check/check_command.h"
 #include "tools/compile/compile_command.h"
@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr int kUsage = 2;
+constexpr int kStatoUso = 2;  // the exit status of a usage error
 
 // The platform of a console program whose folder is `cartella`: faults and
 // messages go to standard error on every system.
@@ -126,6 +126,259 @@ std::string senza_a_capo(std::string testo) {
   return testo;
 }
 
+// What the command line gives the subcommands, filled by the parser: each
+// subcommand's options write into their own members.
+struct Valori {
+  ferrovello::CompileOptions compile;
+  ferrovello::CompileOptions check;
+  ferrovello::DumpOptions dump;
+  ferrovello::DiffOptions diff;
+  ferrovello::PlotOptions plot;
+  ferrovello::ViewOptions view;
+  ferrovello::ServeOptions serve;
+  bool servi = false;  // view --serve
+  std::string scripts_out;
+  ferrovello::CompileOptions scripts_names;
+  ferrovello::PackageOptions package;
+  bool per_windows = false;
+  bool per_linux = false;
+};
+
+using ferrovello::stato_finale;
+
+void opzioni_compile(CLI::App* c, Valori& v) {
+  opzioni_script(c, v.compile, true);
+  c->add_option("--out", v.compile.out, "Cartella dei file binari (creata se manca)")->required()->type_name(kCartella);
+  opzioni_controllo(c, v.compile, "Non costruire né scrivere il file della linea");
+  c->add_flag("--force", v.compile.force, "Scrive i file anche dopo un errore (lo stato d'uscita resta 1)");
+}
+
+// A folder of several files has no standard output to go to.
+void vincoli_compile(const CLI::App&, const Valori& v) {
+  if (v.compile.out == "-") {
+    throw CLI::ValidationError("--out", "vuole una cartella: compile scrive più file, non lo standard output");
+  }
+}
+
+int lancia_compile(Valori& v) {
+  ToolPlatform platform(v.compile.out);
+  return stato_finale(platform, ferrovello::esegui_compile(v.compile, platform));
+}
+
+void opzioni_check(CLI::App* k, Valori& v) {
+  opzioni_script(k, v.check, true);
+  opzioni_controllo(k, v.check, "Compila senza il file della linea, come compile --no-line-file");
+  k->add_flag("--all", v.check.all, "Legge oltre ogni errore di una riga (la riga è saltata) ed elenca tutti gli errori");
+  // Where `make install` puts the authors' docs, and where they stand in the
+  // sources.
+  k->footer("Il formato degli script, parola chiave per parola chiave: "
+            "PREFIX/share/doc/scenario-tool/script-format.md una volta installato (PREFIX: /usr/local, o quello "
+            "dato a make install), docs/script-format.md nei sorgenti");
+}
+
+int lancia_check(Valori& v) {
+  ToolPlatform platform(".");
+  return stato_finale(platform, ferrovello::esegui_check(v.check, platform));
+}
+
+void opzioni_dump(CLI::App* d, Valori& v) {
+  d->add_option("FILE", v.dump.file, "Il file da decodificare (- per lo standard input, con --type)")
+      ->required()->type_name(kFile);
+  d->add_flag("--json", v.dump.json, "Scrive JSON con ogni campo come è memorizzato");
+  d->add_option("--type", v.dump.tipo, "Tipo del file, se il nome non lo dice: percorso, elementi o linea")
+      ->type_name("TIPO")
+      ->check(CLI::Validator(
+          [](const std::string& t) {
+            return t == "percorso" || t == "elementi" || t == "linea" ? std::string()
+                                                                      : "\"" + t + "\" non è percorso, elementi né linea";
+          },
+          "{percorso,elementi,linea}"));
+  d->add_option("--out", v.dump.out, "Il file da scrivere (- per lo standard output, come senza --out)")->type_name(kFile);
+  ferrovello::opzioni_luogo(d, v.dump, nessun_controllo);
+}
+
+int lancia_dump(Valori& v) {
+  ToolPlatform platform(".");
+  return stato_finale(platform, ferrovello::esegui_dump(v.dump, platform));
+}
+
+void opzioni_diff(CLI::App* f, Valori& v) { ferrovello::opzioni_diff(f, v.diff, nessun_controllo); }
+
+int lancia_diff(Valori& v) {
+  ToolPlatform platform(".");
+  std::string uscita;
+  const int stato = ferrovello::esegui_diff(v.diff, platform, uscita);
+  ferrovello::stampa(platform, uscita);
+  return stato_finale(platform, stato);
+}
+
+void opzioni_plot(CLI::App* p, Valori& v) {
+  p->add_option("--out", v.plot.out, "Il file SVG da scrivere (- per lo standard output)")->required()->type_name(kFile);
+  CLI::Option* lf = p->add_option("--line-file", v.plot.line_file, "Un file della linea (_linea.dat) da disegnare")
+                        ->type_name(kFile);
+  p->add_option("--sim", v.plot.sim, "Con --line-file: il file degli elementi, per i nomi delle stazioni e le progressive")
+      ->type_name(kFile)->needs(lf);
+  p->add_option("--dat", v.plot.dat, "Con --line-file: il file del percorso, per il profilo")->type_name(kFile)->needs(lf);
+  opzioni_script(p, v.plot.scripts, false);
+  p->add_option("--from", v.plot.from,
+                "Disegna il percorso dal luogo KM: metri dall'inizio (36529) o progressiva chilometrica (35+029)")
+      ->type_name("KM")->check(ferrovello::luogo_non_valido);
+  p->add_option("--to", v.plot.to, "Disegna il percorso fino al luogo KM (metri o progressiva)")
+      ->type_name("KM")->check(ferrovello::luogo_non_valido);
+  p->add_option("--system", v.plot.system,
+                "Cerca le progressive di --from e --to solo nel sistema progressivo N (1, 2, 3 nell'ordine lungo "
+                "il percorso)")
+      ->type_name("N")
+      ->check(ferrovello::sistema_non_valido);
+}
+
+void vincoli_plot(const CLI::App& p, const Valori& v) {
+  if (v.plot.line_file.empty() == v.plot.scripts.line.empty()) {
+    throw CLI::ValidationError("plot", "serve --line-file oppure --line con --train");
+  }
+  if (p.count("--to") > 0 && ferrovello::finestra_vuota_in_metri(v.plot.from, v.plot.to)) {
+    throw CLI::ValidationError("plot", "--to deve venire dopo --from");
+  }
+}
+
+int lancia_plot(Valori& v) {
+  ToolPlatform platform(".");
+  return stato_finale(platform, ferrovello::esegui_plot(v.plot, platform));
+}
+
+void opzioni_view(CLI::App* w, Valori& v) {
+  CLI::Option* vo = w->add_option("--out", v.view.out, "Il file HTML da scrivere (- per lo standard output)")->type_name(kFile);
+  CLI::Option* vd = w->add_option("--dat", v.view.dat, "Il file del percorso (.dat) da mostrare")->type_name(kFile);
+  CLI::Option* vs = w->add_option("--sim", v.view.sim, "Con --dat: il file degli elementi (.sim)")->type_name(kFile);
+  vd->needs(vs);
+  vs->needs(vd);
+  w->add_option("--line-file", v.view.line_file, "Con --dat e --sim: il file della linea (_linea.dat), per la pianta")
+      ->type_name(kFile)->needs(vd);
+  opzioni_script(w, v.view.scripts, false);
+  CLI::Option* vserve = w->add_flag("--serve", v.servi, "Serve la pagina su 127.0.0.1 e la aggiorna a ogni salvataggio di --line "
+                                                "o --train, finché non si preme Ctrl-C")->excludes(vo)->excludes(vd);
+  w->add_option("--port", v.serve.port, "Con --serve: la porta (senza, una porta libera)")->type_name("N")->needs(vserve);
+  w->add_flag("--open", v.serve.open, "Con --serve: apre la pagina nel browser predefinito")->needs(vserve);
+}
+
+void vincoli_view(const CLI::App&, const Valori& v) {
+  if (v.servi && v.view.scripts.line.empty()) {
+    throw CLI::ValidationError("view", "--serve vuole --line con --train");
+  }
+  if (!v.servi && v.view.dat.empty() == v.view.scripts.line.empty()) {
+    throw CLI::ValidationError("view", "serve --dat con --sim oppure --line con --train");
+  }
+  if (!v.servi && v.view.out.empty()) {
+    throw CLI::ValidationError("view", "serve --out oppure --serve");
+  }
+}
+
+int lancia_view(Valori& v) {
+  ToolPlatform platform(".");
+  if (v.servi) {
+    v.serve.scripts = v.view.scripts;
+    return stato_finale(platform, ferrovello::esegui_serve(v.serve, platform));
+  }
+  return stato_finale(platform, ferrovello::esegui_view(v.view, platform));
+}
+
+void opzioni_scripts(CLI::App* s, Valori& v) {
+  s->add_option("--out", v.scripts_out, "Cartella degli script (creata se manca)")->required()->type_name(kCartella);
+  opzioni_nomi(s, v.scripts_names);
+  s->add_flag("--force", v.scripts_names.force, "Sovrascrive gli script già presenti nella cartella");
+}
+
+void vincoli_scripts(const CLI::App&, const Valori& v) {
+  if (v.scripts_out == "-") {
+    throw CLI::ValidationError("--out", "vuole una cartella: scripts scrive due file, non lo standard output");
+  }
+}
+
+int lancia_scripts(Valori& v) {
+  ToolPlatform platform(v.scripts_out);
+  return stato_finale(platform, ferrovello::esegui_scripts(v.scripts_names.name, v.scripts_names.train_number,
+                                                           v.scripts_names.force, platform));
+}
+
+void opzioni_package(CLI::App* g, Valori& v) {
+  ferrovello::PackageOptions& o = v.package;
+  opzioni_script(g, o.scripts, true);
+  g->add_option("--card", o.card, "La scheda treno (testo UTF-8)")->type_name(kFile);
+  g->add_option("--slow-orders", o.slow_orders, "Il modulo dei rallentamenti (testo UTF-8)")->type_name(kFile);
+  g->add_option("--notes", o.notes, "Le note dello scenario (testo UTF-8)")->type_name(kFile);
+  CLI::Option* w = g->add_flag("--windows", v.per_windows, "Un programma per Windows (da Ferrovello.exe)");
+  g->add_flag("--linux", v.per_linux, "Un programma per Linux (da ferrovello)")->excludes(w);
+  g->add_option("--stub", o.stub, "L'installatore da cui partire (se non sta accanto a questo programma né in ../share/ferrovello/)")
+      ->type_name(kFile);
+  g->add_option("--out", o.out, "Il programma da scrivere")->required()->type_name(kFile);
+}
+
+int lancia_package(Valori& v) {
+#ifdef _WIN32
+  v.package.windows = !v.per_linux;
+#else
+  v.package.windows = v.per_windows;
+#endif
+  if (v.package.stub.empty()) {
+    ToolPlatform accanto("");
+    v.package.stub = ferrovello::installatore_predefinito(accanto, v.package.windows);
+  }
+  ToolPlatform platform(".");
+  return stato_finale(platform, ferrovello::esegui_package(v.package, platform));
+}
+
+void opzioni_lsp(CLI::App* l, Valori&) { l->footer("Come collegarlo all'editor: docs/authoring.md"); }
+
+int lancia_lsp(Valori&) {
+  ToolPlatform platform(".");
+  return ferrovello::esegui_lsp(platform);
+}
+
+// One row per subcommand, in the order the help lists them: its name, its
+// line in the help, the options it takes, the checks that span several of
+// them (made after the parse; null for none), and the run.
+struct Sottocomando {
+  const char* nome;
+  const char* descrizione;
+  void (*opzioni)(CLI::App* comando, Valori& v);
+  void (*vincoli)(const CLI::App& comando, const Valori& v);  // throws CLI::ValidationError
+  int (*lancia)(Valori& v);                                    // the exit status
+};
+
+const Sottocomando kSottocomandi[] = {
+    {"compile", "Compila lo script della linea e quello del treno nei file binari", opzioni_compile,
+     vincoli_compile, lancia_compile},
+    {"check", "Compila in memoria e riporta gli errori e gli avvisi, senza scrivere nulla", opzioni_check, nullptr,
+     lancia_check},
+    {"dump", "Decodifica un file del percorso (.dat), degli elementi (.sim) o della linea (_linea.dat)",
+     opzioni_dump, nullptr, lancia_dump},
+    {"diff", "Confronta due scenari compilati o due coppie di script, cella per cella ed elemento per elemento",
+     opzioni_diff, nullptr, lancia_diff},
+    {"plot", "Disegna la pianta del tracciato e il profilo in una pagina SVG", opzioni_plot, vincoli_plot,
+     lancia_plot},
+    {"view", "Scrive una pagina HTML per esplorare la pianta e il profilo in un browser", opzioni_view, vincoli_view,
+     lancia_view},
+    {"scripts", "Scrive gli script della linea e del treno dello scenario incorporato", opzioni_scripts,
+     vincoli_scripts, lancia_scripts},
+    {"package", "Controlla lo scenario e scrive un programma che lo installa", opzioni_package, nullptr,
+     lancia_package},
+    {"lsp", "Server del protocollo dei linguaggi (LSP) per gli script, sullo standard input e output", opzioni_lsp,
+     nullptr, lancia_lsp},
+};
+constexpr size_t kNumeroSottocomandi = sizeof(kSottocomandi) / sizeof(kSottocomandi[0]);
+
+// Every scenario is made to be installed on Windows: names whose files
+// would coincide there, or be a device's, are refused on every system.
+void vincoli_nomi(const Valori& v) {
+  for (const ferrovello::CompileOptions* nomi :
+       {&v.compile, &v.check, &v.plot.scripts, &v.view.scripts, &v.package.scripts, &v.scripts_names}) {
+    if (const std::string conflitto = ferrovello::nomi_in_conflitto(nomi->name, nomi->train_number);
+        !conflitto.empty()) {
+      throw CLI::ValidationError("--name e --train-number", conflitto);
+    }
+  }
+}
+
 int esegui(int argc, char** argv);
 
 }  // namespace
@@ -156,111 +409,18 @@ int esegui(int argc, char** argv) {
     argv = puntatori.data();
   }
 #endif
-  using ferrovello::stato_finale;
   ToolPlatform console(".");  // the parser's help and errors
   CLI::App app{"scenario-tool: compila, controlla, decodifica, disegna e mostra gli scenari di guida ferroviaria",
                "scenario-tool"};
   ferrovello::in_italiano(app, "scenario-tool " FERROVELLO_VERSION);
   app.require_subcommand(1);
 
-  ferrovello::CompileOptions compile;
-  CLI::App* c = ferrovello::sottocomando(app, "compile", "Compila lo script della linea e quello del treno nei file binari");
-  opzioni_script(c, compile, true);
-  c->add_option("--out", compile.out, "Cartella dei file binari (creata se manca)")->required()->type_name(kCartella);
-  opzioni_controllo(c, compile, "Non costruire né scrivere il file della linea");
-  c->add_flag("--force", compile.force, "Scrive i file anche dopo un errore (lo stato d'uscita resta 1)");
-
-  ferrovello::CompileOptions check;
-  CLI::App* k = ferrovello::sottocomando(app, "check", "Compila in memoria e riporta gli errori e gli avvisi, senza scrivere nulla");
-  opzioni_script(k, check, true);
-  opzioni_controllo(k, check, "Compila senza il file della linea, come compile --no-line-file");
-  k->add_flag("--all", check.all, "Legge oltre ogni errore di una riga (la riga è saltata) ed elenca tutti gli errori");
-  // Where `make install` puts the authors' docs, and where they stand in the
-  // sources.
-  k->footer("Il formato degli script, parola chiave per parola chiave: "
-            "PREFIX/share/doc/scenario-tool/script-format.md una volta installato (PREFIX: /usr/local, o quello "
-            "dato a make install), docs/script-format.md nei sorgenti");
-
-  ferrovello::DumpOptions dump;
-  CLI::App* d = ferrovello::sottocomando(app, "dump", "Decodifica un file del percorso (.dat), degli elementi (.sim) o della linea (_linea.dat)");
-  d->add_option("FILE", dump.file, "Il file da decodificare (- per lo standard input, con --type)")->required()->type_name(kFile);
-  d->add_flag("--json", dump.json, "Scrive JSON con ogni campo come è memorizzato");
-  d->add_option("--type", dump.tipo, "Tipo del file, se il nome non lo dice: percorso, elementi o linea")
-      ->type_name("TIPO")
-      ->check(CLI::Validator(
-          [](const std::string& v) {
-            return v == "percorso" || v == "elementi" || v == "linea" ? std::string()
-                                                                      : "\"" + v + "\" non è percorso, elementi né linea";
-          },
-          "{percorso,elementi,linea}"));
-  d->add_option("--out", dump.out, "Il file da scrivere (- per lo standard output, come senza --out)")->type_name(kFile);
-  ferrovello::opzioni_luogo(d, dump, nessun_controllo);
-
-  ferrovello::DiffOptions diff;
-  CLI::App* f = ferrovello::comando_diff(app, diff, nessun_controllo);
-  ferrovello::come_sottocomando(f);
-
-  ferrovello::PlotOptions plot;
-  CLI::App* p = ferrovello::sottocomando(app, "plot", "Disegna la pianta del tracciato e il profilo in una pagina SVG");
-  p->add_option("--out", plot.out, "Il file SVG da scrivere (- per lo standard output)")->required()->type_name(kFile);
-  CLI::Option* lf = p->add_option("--line-file", plot.line_file, "Un file della linea (_linea.dat) da disegnare")
-                        ->type_name(kFile);
-  p->add_option("--sim", plot.sim, "Con --line-file: il file degli elementi, per i nomi delle stazioni e le progressive")
-      ->type_name(kFile)->needs(lf);
-  p->add_option("--dat", plot.dat, "Con --line-file: il file del percorso, per il profilo")->type_name(kFile)->needs(lf);
-  opzioni_script(p, plot.scripts, false);
-  p->add_option("--from", plot.from,
-                "Disegna il percorso dal luogo KM: metri dall'inizio (36529) o progressiva chilometrica (35+029)")
-      ->type_name("KM")->check(ferrovello::luogo_non_valido);
-  p->add_option("--to", plot.to, "Disegna il percorso fino al luogo KM (metri o progressiva)")
-      ->type_name("KM")->check(ferrovello::luogo_non_valido);
-  p->add_option("--system", plot.system,
-                "Cerca le progressive di --from e --to solo nel sistema progressivo N (1, 2, 3 nell'ordine lungo "
-                "il percorso)")
-      ->type_name("N")
-      ->check(ferrovello::sistema_non_valido);
-
-  ferrovello::ViewOptions view;
-  CLI::App* v = ferrovello::sottocomando(app, "view", "Scrive una pagina HTML per esplorare la pianta e il profilo in un browser");
-  CLI::Option* vo = v->add_option("--out", view.out, "Il file HTML da scrivere (- per lo standard output)")->type_name(kFile);
-  CLI::Option* vd = v->add_option("--dat", view.dat, "Il file del percorso (.dat) da mostrare")->type_name(kFile);
-  CLI::Option* vs = v->add_option("--sim", view.sim, "Con --dat: il file degli elementi (.sim)")->type_name(kFile);
-  vd->needs(vs);
-  vs->needs(vd);
-  v->add_option("--line-file", view.line_file, "Con --dat e --sim: il file della linea (_linea.dat), per la pianta")
-      ->type_name(kFile)->needs(vd);
-  opzioni_script(v, view.scripts, false);
-  ferrovello::ServeOptions serve;
-  bool servi = false;
-  CLI::Option* vserve = v->add_flag("--serve", servi, "Serve la pagina su 127.0.0.1 e la aggiorna a ogni salvataggio di --line "
-                                              "o --train, finché non si preme Ctrl-C")->excludes(vo)->excludes(vd);
-  v->add_option("--port", serve.port, "Con --serve: la porta (senza, una porta libera)")->type_name("N")->needs(vserve);
-  v->add_flag("--open", serve.open, "Con --serve: apre la pagina nel browser predefinito")->needs(vserve);
-
-  std::string scripts_out;
-  ferrovello::CompileOptions scripts_names;
-  CLI::App* s = ferrovello::sottocomando(app, "scripts", "Scrive gli script della linea e del treno dello scenario incorporato");
-  s->add_option("--out", scripts_out, "Cartella degli script (creata se manca)")->required()->type_name(kCartella);
-  opzioni_nomi(s, scripts_names);
-  s->add_flag("--force", scripts_names.force, "Sovrascrive gli script già presenti nella cartella");
-
-  ferrovello::PackageOptions package;
-  CLI::App* g = ferrovello::sottocomando(app, "package", "Controlla lo scenario e scrive un programma che lo installa");
-  opzioni_script(g, package.scripts, true);
-  g->add_option("--card", package.card, "La scheda treno (testo UTF-8)")->type_name(kFile);
-  g->add_option("--slow-orders", package.slow_orders, "Il modulo dei rallentamenti (testo UTF-8)")->type_name(kFile);
-  g->add_option("--notes", package.notes, "Le note dello scenario (testo UTF-8)")->type_name(kFile);
-  bool per_windows = false;
-  bool per_linux = false;
-  CLI::Option* w = g->add_flag("--windows", per_windows, "Un programma per Windows (da Ferrovello.exe)");
-  g->add_flag("--linux", per_linux, "Un programma per Linux (da ferrovello)")->excludes(w);
-  g->add_option("--stub", package.stub, "L'installatore da cui partire (se non sta accanto a questo programma né in ../share/ferrovello/)")
-      ->type_name(kFile);
-  g->add_option("--out", package.out, "Il programma da scrivere")->required()->type_name(kFile);
-
-  CLI::App* l = ferrovello::sottocomando(
-      app, "lsp", "Server del protocollo dei linguaggi (LSP) per gli script, sullo standard input e output");
-  l->footer("Come collegarlo all'editor: docs/authoring.md");
+  Valori valori;
+  CLI::App* comandi[kNumeroSottocomandi];
+  for (size_t i = 0; i < kNumeroSottocomandi; ++i) {
+    comandi[i] = ferrovello::sottocomando(app, kSottocomandi[i].nome, kSottocomandi[i].descrizione);
+    kSottocomandi[i].opzioni(comandi[i], valori);
+  }
 
   // The build writes the manual pages and the completion from the options
   // defined above.
@@ -270,7 +430,7 @@ int esegui(int argc, char** argv) {
   }
   if (const std::string ignoto = ferrovello::primo_sconosciuto(app, argc, argv); !ignoto.empty()) {
     console.show_message(senza_a_capo(ferrovello::sottocomando_sconosciuto(app, ignoto)));
-    return stato_finale(console, kUsage);
+    return stato_finale(console, kStatoUso);
   }
   // A request for help is answered whatever else the line holds: the
   // command's help, as its options would be checked only after it.
@@ -283,41 +443,15 @@ int esegui(int argc, char** argv) {
     argv = const_cast<char**>(solo_aiuto.data());
   } else if (const std::string opzione = ferrovello::opzione_sconosciuta(app, argc, argv); !opzione.empty()) {
     console.show_message(senza_a_capo(opzione));
-    return stato_finale(console, kUsage);
+    return stato_finale(console, kStatoUso);
   }
   try {
     app.parse(argc, argv);
-    if (p->parsed() && plot.line_file.empty() == plot.scripts.line.empty()) {
-      throw CLI::ValidationError("plot", "serve --line-file oppure --line con --train");
+    for (size_t i = 0; i < kNumeroSottocomandi; ++i) {
+      const Sottocomando& s = kSottocomandi[i];
+      if (comandi[i]->parsed() && s.vincoli != nullptr) s.vincoli(*comandi[i], valori);
     }
-    if (p->parsed() && p->count("--to") > 0 && ferrovello::finestra_vuota_in_metri(plot.from, plot.to)) {
-      throw CLI::ValidationError("plot", "--to deve venire dopo --from");
-    }
-    // A folder of several files has no standard output to go to.
-    if (c->parsed() && compile.out == "-") {
-      throw CLI::ValidationError("--out", "vuole una cartella: compile scrive più file, non lo standard output");
-    }
-    if (s->parsed() && scripts_out == "-") {
-      throw CLI::ValidationError("--out", "vuole una cartella: scripts scrive due file, non lo standard output");
-    }
-    if (v->parsed() && servi && view.scripts.line.empty()) {
-      throw CLI::ValidationError("view", "--serve vuole --line con --train");
-    }
-    if (v->parsed() && !servi && view.dat.empty() == view.scripts.line.empty()) {
-      throw CLI::ValidationError("view", "serve --dat con --sim oppure --line con --train");
-    }
-    if (v->parsed() && !servi && view.out.empty()) {
-      throw CLI::ValidationError("view", "serve --out oppure --serve");
-    }
-    // Every scenario is made to be installed on Windows: names whose files
-    // would coincide there, or be a device's, are refused on every system.
-    for (const ferrovello::CompileOptions* nomi :
-         {&compile, &check, &plot.scripts, &view.scripts, &package.scripts, &scripts_names}) {
-      if (const std::string conflitto = ferrovello::nomi_in_conflitto(nomi->name, nomi->train_number);
-          !conflitto.empty()) {
-        throw CLI::ValidationError("--name e --train-number", conflitto);
-      }
-    }
+    vincoli_nomi(valori);
   } catch (const CLI::ParseError& e) {
     // Help and version on standard output, a usage error on standard error.
     std::ostringstream uscita;
@@ -325,61 +459,13 @@ int esegui(int argc, char** argv) {
     const int codice = app.exit(e, uscita, errore);
     ferrovello::stampa(console, uscita.str());
     if (!errore.str().empty()) console.show_message(senza_a_capo(errore.str()));
-    return stato_finale(console, codice == 0 ? 0 : kUsage);
+    return stato_finale(console, codice == 0 ? 0 : kStatoUso);
   }
 
-  if (c->parsed()) {
-    ToolPlatform platform(compile.out);
-    return stato_finale(platform, ferrovello::esegui_compile(compile, platform));
+  for (size_t i = 0; i < kNumeroSottocomandi; ++i) {
+    if (comandi[i]->parsed()) return kSottocomandi[i].lancia(valori);
   }
-  if (k->parsed()) {
-    ToolPlatform platform(".");
-    return stato_finale(platform, ferrovello::esegui_check(check, platform));
-  }
-  if (d->parsed()) {
-    ToolPlatform platform(".");
-    return stato_finale(platform, ferrovello::esegui_dump(dump, platform));
-  }
-  if (f->parsed()) {
-    ToolPlatform platform(".");
-    std::string uscita;
-    const int stato = ferrovello::esegui_diff(diff, platform, uscita);
-    ferrovello::stampa(platform, uscita);
-    return stato_finale(platform, stato);
-  }
-  if (p->parsed()) {
-    ToolPlatform platform(".");
-    return stato_finale(platform, ferrovello::esegui_plot(plot, platform));
-  }
-  if (g->parsed()) {
-#ifdef _WIN32
-    package.windows = !per_linux;
-#else
-    package.windows = per_windows;
-#endif
-    if (package.stub.empty()) {
-      ToolPlatform accanto("");
-      package.stub = ferrovello::installatore_predefinito(accanto, package.windows);
-    }
-    ToolPlatform platform(".");
-    return stato_finale(platform, ferrovello::esegui_package(package, platform));
-  }
-  if (v->parsed() && servi) {
-    serve.scripts = view.scripts;
-    ToolPlatform platform(".");
-    return stato_finale(platform, ferrovello::esegui_serve(serve, platform));
-  }
-  if (v->parsed()) {
-    ToolPlatform platform(".");
-    return stato_finale(platform, ferrovello::esegui_view(view, platform));
-  }
-  if (l->parsed()) {
-    ToolPlatform platform(".");
-    return ferrovello::esegui_lsp(platform);
-  }
-  ToolPlatform platform(scripts_out);
-  return stato_finale(platform, ferrovello::esegui_scripts(scripts_names.name, scripts_names.train_number,
-                                                           scripts_names.force, platform));
+  return stato_finale(console, kStatoUso);  // the parser asks for one subcommand
 }
 
 }  // namespace

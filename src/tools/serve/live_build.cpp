@@ -4,8 +4,8 @@
 
 #include "tools/scenario/memory_compile.h"
 #include "tools/scenario/script_overlay.h"
-#include "tools/view/view_command.h"
-#include "tools/view/view_page.h"
+#include "tools/page/view_data.h"
+#include "tools/page/view_page.h"
 
 namespace ferrovello {
 

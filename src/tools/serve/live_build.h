@@ -8,7 +8,7 @@
 
 #include "platform/platform.h"
 #include "tools/scenario/prepared_scripts.h"
-#include "tools/view/view_data.h"
+#include "tools/page/view_data.h"
 
 namespace ferrovello {
 

@@ -10,7 +10,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-#include "tools/view/page_files.h"
+#include "tools/page/page_files.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

@@ -3,9 +3,9 @@
 #include "output/encoding.h"
 #include "tools/text/cp1252.h"
 #include "tools/compiled/file_decoders.h"
+#include "tools/page/view_data.h"
+#include "tools/page/view_page.h"
 #include "tools/text/standard_output.h"
-#include "tools/view/view_data.h"
-#include "tools/view/view_page.h"
 
 namespace ferrovello {
 
@@ -42,34 +42,6 @@ int da_file(const ViewOptions& o, Platform& base) {
 }
 
 }  // namespace
-
-bool dati_da_script(const CompileOptions& scripts, Platform& base, DatiVista& d, int& stato) {
-  // The data are made after a fault too: its list says what to mend. The
-  // warnings are shown as `check` shows them and listed after the faults.
-  CompileOptions c = scripts;
-  c.force = true;
-  c.avvisi = true;
-  ScriptPreparati p;
-  if (!prepara_script(c, base, p)) return false;
-  stato = compila_preparati(c, base, true, p, [&](Form1& f) {
-    dati_compilati(f, f.diagnoses, scripts, p, d);
-    return 0;
-  });
-  return true;
-}
-
-void dati_compilati(const Form1& f, const std::vector<Diagnosi>& rilievi, const CompileOptions& scripts,
-                    const ScriptPreparati& p, DatiVista& d) {
-  d.grafico.linea = valori_linea(f.line_table);
-  d.grafico.celle = f.route_cells;
-  d.grafico.elementi = f.items;
-  d.grafico.con_elementi = true;
-  d.nome = f.scenario_name;
-  d.treno = f.train_number;
-  d.elenco = voci_diagnosi(rilievi, scripts.line, p.linea.bytes, scripts.train, p.treno.bytes);
-  d.non_compilato_da = metro_non_compilato(f);
-  for (VoceElenco& v : voci_avvisi(p.avvisi, p.linea.bytes, p.treno.bytes)) d.elenco.push_back(std::move(v));
-}
 
 int esegui_view(const ViewOptions& o, Platform& base) {
   if (o.scripts.line.empty()) return da_file(o, base);

@@ -17,13 +17,13 @@ class Listing : public MemoryPlatform {
   void show_message(const std::string& text) override { messages += text + "\n"; }
 };
 
-struct Outcome {
+struct Esito {
   int status = 0;
   int compilations = 0;
   std::string text;
 };
 
-Outcome full_check(const std::string& line, const std::string& train, bool one_reading) {
+Esito full_check(const std::string& line, const std::string& train, bool one_reading) {
   Listing platform;
   CompileOptions o;
   o.line = "linea.txt";
@@ -31,7 +31,7 @@ Outcome full_check(const std::string& line, const std::string& train, bool one_r
   o.all = true;
   ScriptPreparati p;
   EXPECT_TRUE(prepara_testi(o, line, train, platform, p));
-  Outcome r;
+  Esito r;
   r.status = controllo_completo(o, platform, p, one_reading, &r.compilations);
   r.text = platform.messages + platform.output;
   return r;
@@ -84,9 +84,9 @@ TEST(FullCheck, OneReadingListsWhatACompilationPerFaultLists) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Outcome reference = full_check(c.line, c.train, false);
+    const Esito reference = full_check(c.line, c.train, false);
     EXPECT_EQ(reference.compilations, c.faults + 1) << reference.text;
-    const Outcome one = full_check(c.line, c.train, true);
+    const Esito one = full_check(c.line, c.train, true);
     EXPECT_EQ(one.status, 1);
     EXPECT_EQ(one.text, reference.text);
     EXPECT_EQ(one.compilations, 1) << "the reading past the faults missed some: " << one.text;

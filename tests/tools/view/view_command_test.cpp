@@ -10,8 +10,8 @@
 #include "support/folder.h"
 #include "support/page_data.h"
 #include "support/scenario.h"
-#include "tools/view/view_data.h"
-#include "tools/view/view_page.h"
+#include "tools/page/view_data.h"
+#include "tools/page/view_page.h"
 
 namespace ferrovello::test {
 namespace {

@@ -1,4 +1,4 @@
-// The view page's own files (src/tools/view/page/), carried byte for byte:
+// The view page's own files (beside this header), carried byte for byte:
 // the markup with its places for the title, style, data and script, the
 // style, and the script. Compiled from the files at build time.
 #pragma once

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "model/form1.h"
+#include "platform/platform.h"
 #include "tools/compiled/scenario_data.h"
+#include "tools/scenario/prepared_scripts.h"
 #include "tools/scenario/script_check.h"
 
 namespace ferrovello {
@@ -66,5 +68,16 @@ int64_t metro_non_compilato(const Form1& f);
 
 // The JSON object embedded in the page.
 std::string json_vista(const DatiVista& d);
+
+// The page's data from the two scripts compiled in memory: what the
+// compilation built, as far as it got, with its faults and the check's
+// warnings in the list. `stato` is the compilation's (1 after a fault).
+// False when a script cannot be read or converted, reported on `base`.
+bool dati_da_script(const CompileOptions& scripts, Platform& base, DatiVista& d, int& stato);
+// The page's data of a compiled form `f` of the scripts prepared as `p`:
+// its route and items, and in the list `rilievi` (its faults) and the
+// check's warnings.
+void dati_compilati(const Form1& f, const std::vector<Diagnosi>& rilievi, const CompileOptions& scripts,
+                    const ScriptPreparati& p, DatiVista& d);
 
 }  // namespace ferrovello

@@ -1,4 +1,4 @@
-#include "tools/view/view_data.h"
+#include "tools/page/view_data.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "model/cell_kinds.h"
+#include "output/encoding.h"
 #include "tools/text/cp1252.h"
 #include "tools/compiled/record_words.h"
 #include "tools/compiled/file_decoders.h"
@@ -328,6 +329,34 @@ std::string json_vista(const DatiVista& d) {
   // Names given on the command line may not be UTF-8: such bytes show as
   // the replacement character rather than stopping the page.
   return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+void dati_compilati(const Form1& f, const std::vector<Diagnosi>& rilievi, const CompileOptions& scripts,
+                    const ScriptPreparati& p, DatiVista& d) {
+  d.grafico.linea = valori_linea(f.line_table);
+  d.grafico.celle = f.route_cells;
+  d.grafico.elementi = f.items;
+  d.grafico.con_elementi = true;
+  d.nome = f.scenario_name;
+  d.treno = f.train_number;
+  d.elenco = voci_diagnosi(rilievi, scripts.line, p.linea.bytes, scripts.train, p.treno.bytes);
+  d.non_compilato_da = metro_non_compilato(f);
+  for (VoceElenco& v : voci_avvisi(p.avvisi, p.linea.bytes, p.treno.bytes)) d.elenco.push_back(std::move(v));
+}
+
+bool dati_da_script(const CompileOptions& scripts, Platform& base, DatiVista& d, int& stato) {
+  // The data are made after a fault too: its list says what to mend. The
+  // warnings are shown as `check` shows them and listed after the faults.
+  CompileOptions c = scripts;
+  c.force = true;
+  c.avvisi = true;
+  ScriptPreparati p;
+  if (!prepara_script(c, base, p)) return false;
+  stato = compila_preparati(c, base, true, p, [&](Form1& f) {
+    dati_compilati(f, f.diagnoses, scripts, p, d);
+    return 0;
+  });
+  return true;
 }
 
 }  // namespace ferrovello

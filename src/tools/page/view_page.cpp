@@ -1,6 +1,6 @@
-#include "tools/view/view_page.h"
+#include "tools/page/view_page.h"
 
-#include "tools/view/page_files.h"
+#include "tools/page/page_files.h"
 
 namespace ferrovello {
 

@@ -1,4 +1,4 @@
-#include "tools/cli/cli_italiano.h"
+#include "tools/cli/italian_parser.h"
 
 #include <algorithm>
 #include <array>
