@@ -197,11 +197,11 @@ TEST(LanguageFiles, NoSourceSpellsAKeywordButTheTable) {
       "src/tools/plot/plot_command.cpp: \"rallentamento\"",
       "src/tools/plot/plot_command.cpp: \"velocit\xC3\xA0\"",
       "src/tools/plot/plot_command.cpp: \"progressiva\"",
-      "src/tools/view/view_data.cpp: \"velocita\"",
-      "src/tools/view/view_data.cpp: \"pendenza\"",
-      "src/tools/view/view_data.cpp: \"aderenza\"",
-      "src/tools/view/view_data.cpp: \"montagna\"",
-      "src/tools/view/view_data.cpp: \"lunghezza\"",
+      "src/tools/page/view_data.cpp: \"velocita\"",
+      "src/tools/page/view_data.cpp: \"pendenza\"",
+      "src/tools/page/view_data.cpp: \"aderenza\"",
+      "src/tools/page/view_data.cpp: \"montagna\"",
+      "src/tools/page/view_data.cpp: \"lunghezza\"",
   };
   const std::set<std::string> parole = parole_cercate();
   std::vector<std::string> trovati;
