@@ -191,9 +191,9 @@ Esito voce_script(Form1& f, CompileState& s, Sezione sezione, ParolaId primo, st
   const std::string parola = f.line_buffer;
   const bool con_linea = f.write_line_file != 0;
   Esito e = Esito::avanti;
-  for (const ParolaScript& p : parole_script()) {
+  for (const ParolaScript& p : parole_della(sezione)) {
     if (e != Esito::avanti) break;
-    if (p.sezione == sezione && prende(p, parola, con_linea)) {
+    if (prende(p, parola, con_linea)) {
       RegistroLettura* r = f.registro_lettura;
       if (r != nullptr) {
         r->parole[s.script_letto].push_back({p.id, s.parola, r->campi[s.script_letto].size()});

@@ -1,6 +1,8 @@
 #include "compiler/script_language.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace ferrovello {
 
@@ -230,10 +232,42 @@ std::span<const ParolaScript> parole_script() { return kTabella; }
 
 const ParolaScript& parola_script(ParolaId id) { return kTabella[static_cast<size_t>(id)]; }
 
+std::span<const ParolaScript> parole_della(Sezione sezione) {
+  // The rows of a section stand together, in the table's order.
+  static constexpr auto kRighe = [] {
+    std::array<std::pair<size_t, size_t>, 3> r{};
+    for (auto& [da, a] : r) da = std::size(kTabella);
+    for (size_t i = 0; i < std::size(kTabella); ++i) {
+      auto& [da, a] = r[static_cast<size_t>(kTabella[i].sezione)];
+      da = std::min(da, i);
+      a = i + 1;
+    }
+    return r;
+  }();
+  const auto [da, a] = kRighe[static_cast<size_t>(sezione)];
+  return std::span<const ParolaScript>(kTabella).subspan(da, a - da);
+}
+
 bool prende(const ParolaScript& p, const std::string& item, bool con_linea) {
   if (p.solo_con_linea && !con_linea) return false;
-  const auto c = [&](const char* w) { return w == nullptr || (p.maiuscole ? contiene(item, w) : contiene_ci(item, w)); };
-  return c(p.parola_a) && c(p.parola_b);
+  // The words with their lengths, measured once: every item of a script is
+  // put to these tests.
+  struct Parole {
+    std::string_view a, b;
+  };
+  static constexpr auto kParole = [] {
+    std::array<Parole, kParoleScript> r{};
+    for (size_t i = 0; i < r.size(); ++i) {
+      r[i] = {kTabella[i].parola_a, kTabella[i].parola_b == nullptr ? std::string_view() : kTabella[i].parola_b};
+    }
+    return r;
+  }();
+  const Parole& w = kParole[static_cast<size_t>(p.id)];
+  if (item.size() < w.a.size() || item.size() < w.b.size()) return false;
+  const auto c = [&](std::string_view x) {
+    return x.empty() || (p.maiuscole ? item.find(x) != std::string::npos : contiene_ci(item, x));
+  };
+  return c(w.a) && c(w.b);
 }
 
 }  // namespace ferrovello

@@ -81,6 +81,8 @@ std::span<const char* const> intestazioni_script();
 
 // The whole table, in the order of the compiler's tests.
 std::span<const ParolaScript> parole_script();
+// The rows of one section, in the table's order.
+std::span<const ParolaScript> parole_della(Sezione sezione);
 const ParolaScript& parola_script(ParolaId id);
 
 // Whether the compiler's test of keyword `p` takes `item`. `con_linea` as
