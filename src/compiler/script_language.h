@@ -19,11 +19,28 @@ enum class Sezione : uint8_t { generale, linea, treno };
 
 // The keywords, in the order of the table (and of the compiler's tests).
 enum class ParolaId : uint8_t {
-  lunghezza, progressiva_tre, progressiva_due, progressiva_uno, sfondo_uno, sfondo_due, sfondo_tre, ripetizione,
-  pendenza, curva, montagna, indicatori, cartello,
-  massa, vetture, velocita, aderenza, orologio, sabbia, segnale, rallentamento, abbattimento, stazione,
+#define PAROLA(id, ...) id,
+#define VALORI(nome, ...)
+#define CAMPI(nome, ...)
+#define ALTRE(nome, ...)
+#include "compiler/script_language.def"
+#undef PAROLA
+#undef VALORI
+#undef CAMPI
+#undef ALTRE
 };
-inline constexpr size_t kParoleScript = static_cast<size_t>(ParolaId::stazione) + 1;
+// How many keywords: one for each row.
+inline constexpr size_t kParoleScript = 0
+#define PAROLA(id, ...) +1
+#define VALORI(nome, ...)
+#define CAMPI(nome, ...)
+#define ALTRE(nome, ...)
+#include "compiler/script_language.def"
+#undef PAROLA
+#undef VALORI
+#undef CAMPI
+#undef ALTRE
+    ;
 
 // A closed range of values.
 struct Intervallo {

@@ -173,7 +173,7 @@ TEST(LanguageFiles, NoSourceSpellsAKeywordButTheTable) {
   // The table itself; and the emitter of the embedded scripts, whose whole
   // lines are the scenario's text, not the language's.
   const std::set<std::string> fuori = {"src/compiler/script_language.cpp", "src/compiler/script_language.h",
-                                       "src/scripts/embedded_scripts.cpp"};
+                                       "src/compiler/script_language.def", "src/scripts/embedded_scripts.cpp"};
   const std::set<std::string> noti = {
       // Words equal to a keyword's that name other things: the route file
       // of `dump`, a kind of cell of the route model, the counting words of
@@ -207,7 +207,7 @@ TEST(LanguageFiles, NoSourceSpellsAKeywordButTheTable) {
   std::vector<std::string> trovati;
   for (const auto& e : fs::recursive_directory_iterator(kSorgenti + "/src")) {
     const std::string ext = e.path().extension().string();
-    if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+    if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".def")) continue;
     const std::string nome = fs::relative(e.path(), kSorgenti).generic_string();
     if (fuori.count(nome) != 0) continue;
     for (const Letterale& l : letterali(read_bytes(e.path().string()))) {
