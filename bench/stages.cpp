@@ -104,7 +104,7 @@ void planar_line(benchmark::State& state, const Scenario& s) {
   for (auto _ : state) {
     r.form.line_table.clear();
     r.form.line_table.assign(2 * (static_cast<size_t>(r.form.line_extent) + 1), LineValue{}, r.form.platform);
-    CompileState c;
+    StatoCompilazione c;
     r.form.inizia_tracciato(c);
     for (const Curva& k : cs) r.form.posa_curva(c, k.inizio, k.lunghezza, k.parola);
     r.form.chiudi_tracciato(c);

@@ -31,7 +31,7 @@ struct ProgressivaLetta {
   std::string luogo;  // "FILE:LINE:COLUMN" of its keyword
 };
 
-struct CompileState {
+struct StatoCompilazione {
   ScriptItems script;
   std::string percorso;   // full name of the script being read
   std::string etichetta;  // the name shown in fault reports
@@ -58,14 +58,14 @@ struct CompileState {
 inline constexpr size_t kMaxTextBytes = 32767;
 
 // "FILE:LINE:COLUMN" of a byte offset of the script being read.
-std::string luogo(const CompileState& s, size_t offset);
+std::string luogo(const StatoCompilazione& s, size_t offset);
 
 // Records a fault found at `offset` of the script being read, with the
 // sentence that says what to change, and ends the compilation (or, reading
 // past faults, the step).
-Esito errore_script(Form1& f, CompileState& s, int32_t codice, size_t offset, const std::string& frase);
+Esito errore_script(Form1& f, StatoCompilazione& s, int32_t codice, size_t offset, const std::string& frase);
 // The same for a fault that has a position on the route.
-Esito errore_script(Form1& f, CompileState& s, int32_t codice, size_t offset, int32_t posizione,
+Esito errore_script(Form1& f, StatoCompilazione& s, int32_t codice, size_t offset, int32_t posizione,
                     const std::string& frase);
 
 // "the cell C (at P m) is already taken: what stands there".
@@ -73,16 +73,16 @@ std::string cella_occupata(Form1& f, int64_t cella);
 
 // The reader's failure handler: any failure while reading ends the
 // compilation with error 25; `perche` says what failed.
-Esito fallisci(Form1& f, CompileState& s, const std::string& perche);
+Esito fallisci(Form1& f, StatoCompilazione& s, const std::string& perche);
 
 // Number and text fields of the line being read: Esito::termina once the
 // failure handler has run.
-Esito numero(Form1& f, CompileState& s, Larghezza w, int32_t& v);
-Esito numero(Form1& f, CompileState& s, int32_t& v);
-Esito testo(Form1& f, CompileState& s, std::string& t);
+Esito numero(Form1& f, StatoCompilazione& s, Larghezza w, int32_t& v);
+Esito numero(Form1& f, StatoCompilazione& s, int32_t& v);
+Esito testo(Form1& f, StatoCompilazione& s, std::string& t);
 // 32-bit number fields in turn, up to the first that fails.
 template <typename... T>
-Esito numeri(Form1& f, CompileState& s, T&... v) {
+Esito numeri(Form1& f, StatoCompilazione& s, T&... v) {
   Esito e = Esito::avanti;
   ((e == Esito::avanti ? (e = numero(f, s, v), 0) : 0), ...);
   return e;
@@ -90,7 +90,7 @@ Esito numeri(Form1& f, CompileState& s, T&... v) {
 
 // Position check of a body line: (p + margin) / 50 must not exceed the last
 // cell; otherwise error 15 and the script is read no further.
-Esito controlla_posizione(Form1& f, CompileState& s, int32_t p, int32_t margine);
+Esito controlla_posizione(Form1& f, StatoCompilazione& s, int32_t p, int32_t margine);
 
 // One step of a reading loop. Reading past faults, a step that ends on a
 // fault is undone (the cells it touched, the counters and the reading
@@ -98,7 +98,7 @@ Esito controlla_posizione(Form1& f, CompileState& s, int32_t p, int32_t margine)
 // the fault, as if that line were blank: then `riprendi`. Otherwise
 // whatever the step returns.
 struct PrimaDelPasso {
-  CompileState stato;  // all but the script's bytes
+  StatoCompilazione stato;  // all but the script's bytes
   int32_t mountain_count = 0;
   int32_t station_count = 0;
   int32_t last_cell = 0;
@@ -107,11 +107,11 @@ struct PrimaDelPasso {
   size_t celle = 0;   // cells of the route, and metres of the line table
   size_t metres = 0;
 };
-void prima_del_passo(Form1& f, CompileState& s, PrimaDelPasso& prima);
-void annulla_passo(Form1& f, CompileState& s, PrimaDelPasso& prima);
+void prima_del_passo(Form1& f, StatoCompilazione& s, PrimaDelPasso& prima);
+void annulla_passo(Form1& f, StatoCompilazione& s, PrimaDelPasso& prima);
 
 template <typename Passo>
-Esito leggi_passo(Form1& f, CompileState& s, Passo&& passo) {
+Esito leggi_passo(Form1& f, StatoCompilazione& s, Passo&& passo) {
   if (!f.read_past_faults) return passo();
   PrimaDelPasso prima;
   prima_del_passo(f, s, prima);
@@ -123,7 +123,7 @@ Esito leggi_passo(Form1& f, CompileState& s, Passo&& passo) {
 // Reading step of a script body: one item, then up to two separators; the
 // item that brings the reader to the end of the file is never acted on.
 // False at the end of the file.
-bool passo_corpo(Form1& f, CompileState& s);
+bool passo_corpo(Form1& f, StatoCompilazione& s);
 
 // The placing members report a conflict with codes 16 to 21, and a value
 // that does not fit its width with the failure handler's 25.
@@ -140,18 +140,18 @@ void riempi(Form1& f, int64_t& prossima, int64_t fino, uint8_t RouteCell::*campo
 // A "pendenza", "velocita" or "aderenza" line: position and value, the
 // position check, then the fill up to the cell of the position with the
 // value carried from the line before, from the fill index `prossima`. The new value is returned in `valore`.
-Esito voce_di_riempimento(Form1& f, CompileState& s, int64_t& prossima, uint8_t RouteCell::*campo,
+Esito voce_di_riempimento(Form1& f, StatoCompilazione& s, int64_t& prossima, uint8_t RouteCell::*campo,
                           uint8_t carried, int32_t& valore);
 
 // The step that reads the fields of one keyword and acts on them.
-using LettoreParola = Esito (*)(Form1&, CompileState&);
+using LettoreParola = Esito (*)(Form1&, StatoCompilazione&);
 // One keyword item of a section (in f.line_buffer) put to every test of that
 // section, in the order of the table of the language; each test that takes
 // it runs its keyword's step, `lettori[id - primo]`, up to the first step
 // that does not go on.
-Esito voce_script(Form1& f, CompileState& s, Sezione sezione, ParolaId primo, std::span<const LettoreParola> lettori);
+Esito voce_script(Form1& f, StatoCompilazione& s, Sezione sezione, ParolaId primo, std::span<const LettoreParola> lettori);
 
 // The station steps, with the current station slot.
-Esito memorizza_stazione(Form1& f, CompileState& s);
+Esito memorizza_stazione(Form1& f, StatoCompilazione& s);
 
 }  // namespace ferrovello

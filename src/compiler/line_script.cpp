@@ -12,7 +12,7 @@ enum class Lettura { item, fine, guasto };
 
 // Reading step of the general section: one item, then up to ten separators
 // skipped without end-of-file tests.
-Lettura passo_generale(Form1& f, CompileState& s, Esito& e) {
+Lettura passo_generale(Form1& f, StatoCompilazione& s, Esito& e) {
   if (fine_file(s.script)) return Lettura::fine;
   leggi_testo(s.script, f.line_buffer);
   if (fine_file(s.script)) return Lettura::fine;
@@ -25,7 +25,7 @@ Lettura passo_generale(Form1& f, CompileState& s, Esito& e) {
 
 }  // namespace
 
-bool passo_corpo(Form1& f, CompileState& s) {
+bool passo_corpo(Form1& f, StatoCompilazione& s) {
   for (int i = 0; i < 3; ++i) {
     if (fine_file(s.script)) return false;
     leggi_testo(s.script, f.line_buffer);
@@ -38,7 +38,7 @@ bool passo_corpo(Form1& f, CompileState& s) {
 
 namespace {
 
-Esito lunghezza(Form1& f, CompileState& s) {
+Esito lunghezza(Form1& f, StatoCompilazione& s) {
   Esito e = Esito::avanti;
   int32_t l = 0;
   if ((e = numero(f, s, l)) != Esito::avanti) return e;
@@ -56,14 +56,14 @@ Esito lunghezza(Form1& f, CompileState& s) {
   return Esito::avanti;
 }
 
-Esito progressiva(Form1& f, CompileState& s, ItemRecord& r, ProgressivaLetta& letta) {
+Esito progressiva(Form1& f, StatoCompilazione& s, ItemRecord& r, ProgressivaLetta& letta) {
   Esito e = Esito::avanti;
   if ((e = numeri(f, s, r.value1, r.value2, r.position)) != Esito::avanti) return e;
   letta = {true, r.value1, r.value2, luogo(s, s.parola)};
   return Esito::avanti;
 }
 
-Esito ripetizione(Form1& f, CompileState& s) {
+Esito ripetizione(Form1& f, StatoCompilazione& s) {
   Esito e = Esito::avanti;
   ItemRecord& r = f.items[kElementoCorsa];
   size_t da = 0;
@@ -94,7 +94,7 @@ Esito ripetizione(Form1& f, CompileState& s) {
   return Esito::avanti;
 }
 
-Esito senza_percorso(Form1& f, CompileState& s) {
+Esito senza_percorso(Form1& f, StatoCompilazione& s) {
   return errore_script(f, s, kErroreGuasto, s.fine_generale,
                        std::string("la sezione [generale] non dà la \"") + parola_script(ParolaId::lunghezza).scrittura +
                            "\": aggiungila");
@@ -104,29 +104,29 @@ bool fine_sezione(const std::string& item) {
   return !item.empty() && item[0] != '-' && contiene(item, "[") && contiene(item, "]");
 }
 
-Esito progressiva_tre(Form1& f, CompileState& s) {
+Esito progressiva_tre(Form1& f, StatoCompilazione& s) {
   return progressiva(f, s, f.items[kElementoProgressivaTre], s.progressive[0]);
 }
-Esito progressiva_due(Form1& f, CompileState& s) {
+Esito progressiva_due(Form1& f, StatoCompilazione& s) {
   return progressiva(f, s, f.items[kElementoProgressivaDue], s.progressive[1]);
 }
-Esito progressiva_uno(Form1& f, CompileState& s) {
+Esito progressiva_uno(Form1& f, StatoCompilazione& s) {
   return progressiva(f, s, f.items[kElementoProgressivaUno], s.progressive[2]);
 }
-Esito sfondo_uno(Form1& f, CompileState& s) { return numero(f, s, f.items[kElementoScenario].value1); }
-Esito sfondo_due(Form1& f, CompileState& s) { return numero(f, s, f.items[kElementoScenario].position); }
-Esito sfondo_tre(Form1& f, CompileState& s) { return numero(f, s, f.items[kElementoScenario].value2); }
+Esito sfondo_uno(Form1& f, StatoCompilazione& s) { return numero(f, s, f.items[kElementoScenario].value1); }
+Esito sfondo_due(Form1& f, StatoCompilazione& s) { return numero(f, s, f.items[kElementoScenario].position); }
+Esito sfondo_tre(Form1& f, StatoCompilazione& s) { return numero(f, s, f.items[kElementoScenario].value2); }
 
 uint8_t byte_pendenza(int32_t g) { return lo8(static_cast<int64_t>(g) + 100); }
 
-Esito pendenza(Form1& f, CompileState& s) {
+Esito pendenza(Form1& f, StatoCompilazione& s) {
   int32_t g = 0;
   const Esito e = voce_di_riempimento(f, s, s.indice_pendenza, &RouteCell::byte5, byte_pendenza(s.pendenza), g);
   if (e == Esito::avanti) s.pendenza = g;
   return e;
 }
 
-Esito curva(Form1& f, CompileState& s) {
+Esito curva(Form1& f, StatoCompilazione& s) {
   Esito e = Esito::avanti;
   const std::string parola = f.line_buffer;
   int32_t inizio = 0;
@@ -145,7 +145,7 @@ Esito curva(Form1& f, CompileState& s) {
   return Esito::avanti;
 }
 
-Esito montagna(Form1& f, CompileState& s) {
+Esito montagna(Form1& f, StatoCompilazione& s) {
   Esito e = Esito::avanti;
   int32_t inizio = 0;
   int32_t fine = 0;
@@ -164,7 +164,7 @@ Esito montagna(Form1& f, CompileState& s) {
   return Esito::avanti;
 }
 
-Esito indicatori(Form1& f, CompileState& s) {
+Esito indicatori(Form1& f, StatoCompilazione& s) {
   Esito e = Esito::avanti;
   int32_t v[9] = {};
   for (int32_t& x : v) {
@@ -181,7 +181,7 @@ Esito indicatori(Form1& f, CompileState& s) {
   return Esito::avanti;
 }
 
-Esito cartello(Form1& f, CompileState& s) {
+Esito cartello(Form1& f, StatoCompilazione& s) {
   Esito e = Esito::avanti;
   int32_t p = 0;
   if ((e = numero(f, s, p)) != Esito::avanti || (e = testo(f, s, f.line_buffer)) != Esito::avanti) return e;
@@ -215,7 +215,7 @@ static_assert(std::size(kLettoriLinea) == static_cast<size_t>(ParolaId::cartello
 
 }  // namespace
 
-Esito leggi_script_linea(Form1& f, CompileState& s, const std::string& percorso) {
+Esito leggi_script_linea(Form1& f, StatoCompilazione& s, const std::string& percorso) {
   s.percorso = percorso;
   s.etichetta = f.line_label.empty() ? percorso : f.line_label;
   if (!f.platform.exists(percorso)) {

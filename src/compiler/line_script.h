@@ -7,7 +7,7 @@
 namespace ferrovello {
 
 // Reads, compiles and deletes the line script.
-Esito leggi_script_linea(Form1& f, CompileState& s, const std::string& percorso);
+Esito leggi_script_linea(Form1& f, StatoCompilazione& s, const std::string& percorso);
 
 // Deletes a script if it is still there.
 void elimina_script(Form1& f, const std::string& percorso);

@@ -21,7 +21,7 @@ void elimina(Form1& f, const std::string& percorso) {
 
 // Step 11: every start and offset of the progressive systems must be a
 // multiple of 50.
-void controlla_progressive(Form1& f, const CompileState& s) {
+void controlla_progressive(Form1& f, const StatoCompilazione& s) {
   for (f.loop_index = kElementoProgressivaTre; f.loop_index <= static_cast<int32_t>(kElementoProgressivaUno);
        ++f.loop_index) {
     const ItemRecord& r = f.items[static_cast<size_t>(f.loop_index)];
@@ -59,7 +59,7 @@ void Form1::memorizza_dati() {
 
   const std::string linea = nome_file(nome_script_linea());
   const std::string treno = nome_file(nome_script_treno());
-  CompileState s;
+  StatoCompilazione s;
   if (leggi_script_linea(*this, s, linea) != Esito::avanti ||
       leggi_script_treno(*this, s, treno) != Esito::avanti) {
     // Neither script may stay behind, whatever fault ended the reading.

@@ -10,14 +10,14 @@
 
 namespace ferrovello {
 
-std::string luogo(const CompileState& s, size_t offset) {
+std::string luogo(const StatoCompilazione& s, size_t offset) {
   const PuntoTesto p = punto_testo(s.script, offset);
   return s.etichetta + ":" + std::to_string(p.riga) + ":" + std::to_string(p.colonna);
 }
 
 namespace {
 
-Esito fine_per_guasto(Form1& f, CompileState& s, size_t offset) {
+Esito fine_per_guasto(Form1& f, StatoCompilazione& s, size_t offset) {
   s.guasto = offset;
   return f.read_past_faults ? Esito::riprendi : Esito::termina;
 }
@@ -40,7 +40,7 @@ size_t riga_seguente(const std::string& b, size_t offset) {
 // fields ran into the next line, at the start of that next line, which is
 // read again as a line of its own. Always past the line the step started
 // on, so that the reading moves on.
-size_t dove_riprendere(const CompileState& s, size_t inizio) {
+size_t dove_riprendere(const StatoCompilazione& s, size_t inizio) {
   const std::string& b = s.script.bytes;
   const size_t g = std::min(s.guasto, b.size());
   size_t riga_del_guasto = g;
@@ -54,7 +54,7 @@ size_t dove_riprendere(const CompileState& s, size_t inizio) {
 
 }  // namespace
 
-void prima_del_passo(Form1& f, CompileState& s, PrimaDelPasso& prima) {
+void prima_del_passo(Form1& f, StatoCompilazione& s, PrimaDelPasso& prima) {
   // A fault recorded earlier must not look like one of this step's placing.
   f.error_code = 0;
   f.cell_journal.clear();
@@ -71,7 +71,7 @@ void prima_del_passo(Form1& f, CompileState& s, PrimaDelPasso& prima) {
   prima.metres = f.line_table.metres;
 }
 
-void annulla_passo(Form1& f, CompileState& s, PrimaDelPasso& prima) {
+void annulla_passo(Form1& f, StatoCompilazione& s, PrimaDelPasso& prima) {
   const size_t dove = dove_riprendere(s, prima.stato.script.pos);
   if (f.route_cells.size() == prima.celle) {
     for (auto i = f.cell_journal.rbegin(); i != f.cell_journal.rend(); ++i) {
@@ -103,12 +103,12 @@ void annulla_passo(Form1& f, CompileState& s, PrimaDelPasso& prima) {
   s.script.item_start = dove;
 }
 
-Esito errore_script(Form1& f, CompileState& s, int32_t codice, size_t offset, const std::string& frase) {
+Esito errore_script(Form1& f, StatoCompilazione& s, int32_t codice, size_t offset, const std::string& frase) {
   f.diagnostica({codice, false, 0, luogo(s, offset), frase, s.script_letto, offset});
   return fine_per_guasto(f, s, offset);
 }
 
-Esito errore_script(Form1& f, CompileState& s, int32_t codice, size_t offset, int32_t posizione,
+Esito errore_script(Form1& f, StatoCompilazione& s, int32_t codice, size_t offset, int32_t posizione,
                     const std::string& frase) {
   f.diagnostica({codice, true, posizione, luogo(s, offset), frase, s.script_letto, offset});
   return fine_per_guasto(f, s, offset);
@@ -120,11 +120,11 @@ std::string cella_occupata(Form1& f, int64_t cella) {
          " m) è già occupata da: " + nome_tipo_cella(c != nullptr ? c->kind : 0);
 }
 
-Esito fallisci(Form1& f, CompileState& s, const std::string& perche) {
+Esito fallisci(Form1& f, StatoCompilazione& s, const std::string& perche) {
   return errore_script(f, s, kErroreGuasto, s.script.item_start, perche);
 }
 
-Esito numero(Form1& f, CompileState& s, Larghezza w, int32_t& v) {
+Esito numero(Form1& f, StatoCompilazione& s, Larghezza w, int32_t& v) {
   std::string perche;
   if (leggi_numero(s.script, w, v, perche)) {
     if (RegistroLettura* r = f.registro_lettura; r != nullptr && r->in_parola) {
@@ -135,9 +135,9 @@ Esito numero(Form1& f, CompileState& s, Larghezza w, int32_t& v) {
   return fallisci(f, s, perche + ": correggi il valore");
 }
 
-Esito numero(Form1& f, CompileState& s, int32_t& v) { return numero(f, s, Larghezza::bit32, v); }
+Esito numero(Form1& f, StatoCompilazione& s, int32_t& v) { return numero(f, s, Larghezza::bit32, v); }
 
-Esito testo(Form1& f, CompileState& s, std::string& t) {
+Esito testo(Form1& f, StatoCompilazione& s, std::string& t) {
   if (!leggi_testo(s.script, t)) {
     return fallisci(f, s, "il file finisce dove si attende un testo: completa la riga");
   }
@@ -150,7 +150,7 @@ Esito testo(Form1& f, CompileState& s, std::string& t) {
   return Esito::avanti;
 }
 
-Esito controlla_posizione(Form1& f, CompileState& s, int32_t p, int32_t margine) {
+Esito controlla_posizione(Form1& f, StatoCompilazione& s, int32_t p, int32_t margine) {
   int32_t somma = 0;
   if (!somma32(static_cast<int64_t>(p) + margine, somma)) {
     return fallisci(f, s, "la posizione " + std::to_string(p) + " è fuori dal campo dei numeri a 32 bit");
@@ -175,7 +175,7 @@ void riempi(Form1& f, int64_t& prossima, int64_t fino, uint8_t RouteCell::*campo
   } while (prossima < fino);
 }
 
-Esito voce_di_riempimento(Form1& f, CompileState& s, int64_t& prossima, uint8_t RouteCell::*campo,
+Esito voce_di_riempimento(Form1& f, StatoCompilazione& s, int64_t& prossima, uint8_t RouteCell::*campo,
                           uint8_t carried, int32_t& valore) {
   Esito e = Esito::avanti;
   int32_t p = 0;
@@ -186,7 +186,7 @@ Esito voce_di_riempimento(Form1& f, CompileState& s, int64_t& prossima, uint8_t 
   return Esito::avanti;
 }
 
-Esito voce_script(Form1& f, CompileState& s, Sezione sezione, ParolaId primo, std::span<const LettoreParola> lettori) {
+Esito voce_script(Form1& f, StatoCompilazione& s, Sezione sezione, ParolaId primo, std::span<const LettoreParola> lettori) {
   // The keyword item as read: a step may read a text into the buffer.
   const std::string parola = f.line_buffer;
   const bool con_linea = f.write_line_file != 0;

@@ -8,7 +8,7 @@ namespace ferrovello {
 namespace {
 
 // Fields 4 to 13 of a station line, in file order, with their widths.
-Esito attributi(Form1& f, CompileState& s, ItemRecord& r) {
+Esito attributi(Form1& f, StatoCompilazione& s, ItemRecord& r) {
   Esito e = Esito::avanti;
   int32_t v = 0;
   auto b8 = [&](uint8_t& d) {
@@ -54,7 +54,7 @@ bool estensione(ItemRecord& r, int32_t p, int32_t lunghezza) {
 
 namespace {
 
-Esito troppe(Form1& f, CompileState& s) {
+Esito troppe(Form1& f, StatoCompilazione& s) {
   return errore_script(f, s, kErroreElementiPieni, s.parola,
                        "stazioni e testi dei cartelli indicatori non stanno nella tabella (al massimo 80 in "
                        "tutto, e l'ultima stazione deve lasciare libero il posto seguente): togli stazioni o "
@@ -63,7 +63,7 @@ Esito troppe(Form1& f, CompileState& s) {
 
 }  // namespace
 
-Esito memorizza_stazione(Form1& f, CompileState& s) {
+Esito memorizza_stazione(Form1& f, StatoCompilazione& s) {
   // Slot n lies inside the table: n starts at 1 and grows only while it
   // stays below the next board slot. With all 80 signboard slots taken,
   // the first station takes slot 1 over from a signboard text and error 10

@@ -81,7 +81,7 @@ bool curvatura(const std::string& parola, double& k) {
 
 }  // namespace
 
-void Form1::inizia_tracciato(CompileState& s) {
+void Form1::inizia_tracciato(StatoCompilazione& s) {
   line_table.lay_start(0, 0, 0, 1);
   s.punto = 2;
 }
@@ -89,7 +89,7 @@ void Form1::inizia_tracciato(CompileState& s) {
 // Lays the straight run up to the curve's start and the curve itself, cut
 // where the line table keeps its last two metres empty. False for a curve
 // without a class digit or one that takes the track past its last point.
-bool Form1::posa_curva(CompileState& s, int32_t inizio, int32_t lunghezza, const std::string& parola) {
+bool Form1::posa_curva(StatoCompilazione& s, int32_t inizio, int32_t lunghezza, const std::string& parola) {
   double k = 0.0;
   if (!curvatura(parola, k)) return false;
   const int64_t limite = static_cast<int64_t>(line_extent) - 2;
@@ -98,7 +98,7 @@ bool Form1::posa_curva(CompileState& s, int32_t inizio, int32_t lunghezza, const
          corsa(line_table, s.punto, std::min(fine, limite), k, kMaxTrackPoint);
 }
 
-void Form1::chiudi_tracciato(CompileState& s) {
+void Form1::chiudi_tracciato(StatoCompilazione& s) {
   corsa(line_table, s.punto, static_cast<int64_t>(line_extent) - 2, 0.0, INT64_MAX);
 }
 

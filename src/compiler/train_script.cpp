@@ -9,23 +9,23 @@ namespace ferrovello {
 
 namespace {
 
-Esito campo(Form1& f, CompileState& s, Larghezza w, int32_t& v) {
+Esito campo(Form1& f, StatoCompilazione& s, Larghezza w, int32_t& v) {
   return numero(f, s, w, v);
 }
 
 template <typename T>
-Esito campo16(Form1& f, CompileState& s, T& destinazione) {
+Esito campo16(Form1& f, StatoCompilazione& s, T& destinazione) {
   int32_t v = 0;
   const Esito e = campo(f, s, Larghezza::bit16, v);
   if (e == Esito::avanti) destinazione = static_cast<T>(v);
   return e;
 }
 
-Esito massa_frenata(Form1& f, CompileState& s) { return campo(f, s, Larghezza::bit32, f.items[kElementoTreno].value1); }
-Esito vetture(Form1& f, CompileState& s) { return campo(f, s, Larghezza::bit32, f.items[kElementoTreno].position); }
-Esito sabbia(Form1& f, CompileState& s) { return campo16(f, s, f.items[kElementoCorsa].word1); }
+Esito massa_frenata(Form1& f, StatoCompilazione& s) { return campo(f, s, Larghezza::bit32, f.items[kElementoTreno].value1); }
+Esito vetture(Form1& f, StatoCompilazione& s) { return campo(f, s, Larghezza::bit32, f.items[kElementoTreno].position); }
+Esito sabbia(Form1& f, StatoCompilazione& s) { return campo16(f, s, f.items[kElementoCorsa].word1); }
 
-Esito orologio(Form1& f, CompileState& s) {
+Esito orologio(Form1& f, StatoCompilazione& s) {
   Esito e = campo16(f, s, f.items[kElementoCorsa].word3);
   if (e == Esito::avanti) e = campo16(f, s, f.items[kElementoCorsa].word4);
   if (e == Esito::avanti) e = campo16(f, s, f.items[kElementoCorsa].word5);
@@ -36,7 +36,7 @@ Esito orologio(Form1& f, CompileState& s) {
 // an 8-bit value. The conversion is checked where a cell receives it, so a
 // speed that does not fit fails at the fill after its line, reported at the
 // line that gave it.
-Esito riempi_velocita(Form1& f, CompileState& s, int64_t fino) {
+Esito riempi_velocita(Form1& f, StatoCompilazione& s, int64_t fino) {
   uint8_t unita = 0;
   if (s.indice_velocita < f.last_cell && !arrotonda8(s.velocita / 5.0, unita)) {
     // The speeds a cell holds, in units of 5 km/h in one byte.
@@ -56,7 +56,7 @@ Esito riempi_velocita(Form1& f, CompileState& s, int64_t fino) {
   return Esito::avanti;
 }
 
-Esito velocita(Form1& f, CompileState& s) {
+Esito velocita(Form1& f, StatoCompilazione& s) {
   Esito e = Esito::avanti;
   int32_t p = 0;
   int32_t v = 0;
@@ -71,14 +71,14 @@ Esito velocita(Form1& f, CompileState& s) {
   return Esito::avanti;
 }
 
-Esito aderenza(Form1& f, CompileState& s) {
+Esito aderenza(Form1& f, StatoCompilazione& s) {
   int32_t a = 0;
   const Esito e = voce_di_riempimento(f, s, s.indice_aderenza, &RouteCell::byte6, lo8(s.aderenza), a);
   if (e == Esito::avanti) s.aderenza = a;
   return e;
 }
 
-Esito segnale(Form1& f, CompileState& s) {
+Esito segnale(Form1& f, StatoCompilazione& s) {
   Esito e = Esito::avanti;
   int32_t v[11] = {};
   for (int32_t& x : v) {
@@ -116,7 +116,7 @@ std::string frase_rallentamento(Form1& f, int32_t x, int32_t l) {
   }
 }
 
-Esito rallentamento(Form1& f, CompileState& s) {
+Esito rallentamento(Form1& f, StatoCompilazione& s) {
   Esito e = Esito::avanti;
   int32_t v[6] = {};
   for (int32_t& x : v) {
@@ -129,7 +129,7 @@ Esito rallentamento(Form1& f, CompileState& s) {
   return Esito::avanti;
 }
 
-Esito abbattimento(Form1& f, CompileState& s) {
+Esito abbattimento(Form1& f, StatoCompilazione& s) {
   Esito e = Esito::avanti;
   int32_t p = 0;
   int32_t n = 0;
@@ -162,7 +162,7 @@ static_assert(std::size(kLettoriTreno) == kParoleScript - static_cast<size_t>(Pa
 
 }  // namespace
 
-Esito leggi_script_treno(Form1& f, CompileState& s, const std::string& percorso) {
+Esito leggi_script_treno(Form1& f, StatoCompilazione& s, const std::string& percorso) {
   s.percorso = percorso;
   s.etichetta = f.train_label.empty() ? percorso : f.train_label;
   s.script = ScriptItems{};

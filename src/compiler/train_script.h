@@ -7,6 +7,6 @@
 namespace ferrovello {
 
 // Reads, compiles and deletes the train script.
-Esito leggi_script_treno(Form1& f, CompileState& s, const std::string& percorso);
+Esito leggi_script_treno(Form1& f, StatoCompilazione& s, const std::string& percorso);
 
 }  // namespace ferrovello

@@ -214,7 +214,7 @@ struct FineCorsa {
   std::string guasto;
 };
 
-struct CompileState;
+struct StatoCompilazione;
 struct RegistroLettura;
 struct ScriptItems;
 struct Pacchetto;
@@ -327,9 +327,9 @@ class Form1 {
                     int32_t dx, int32_t d1, int32_t d2, int32_t d3, int32_t tempo);
   void memo_indicatori_v_max(int32_t posizione, int32_t vas, int32_t vbs, int32_t vcs, int32_t strisces,
                              int32_t vad, int32_t vbd, int32_t vcd, int32_t strisced);
-  void inizia_tracciato(CompileState& s);
-  bool posa_curva(CompileState& s, int32_t inizio, int32_t lunghezza, const std::string& parola);
-  void chiudi_tracciato(CompileState& s);
+  void inizia_tracciato(StatoCompilazione& s);
+  bool posa_curva(StatoCompilazione& s, int32_t inizio, int32_t lunghezza, const std::string& parola);
+  void chiudi_tracciato(StatoCompilazione& s);
 
   // --- model ---
   void azzera_elementi();
