@@ -34,26 +34,14 @@ constexpr const char* kAttributo = "passato al simulatore così com'è";
 
 // The language's rows, with their fields: first the fields and spellings,
 // then the table of keywords.
-#define PAROLA(id, ...)
 #define VALORI(nome, ...) constexpr ValoreNoto nome[] = {__VA_ARGS__};
 #define CAMPI(nome, ...) constexpr CampoScript nome[] = {__VA_ARGS__};
 #define ALTRE(nome, ...) constexpr const char* nome[] = {__VA_ARGS__};
 #include "compiler/script_language.def"
-#undef PAROLA
-#undef VALORI
-#undef CAMPI
-#undef ALTRE
 
 constexpr ParolaScript kTabella[] = {
 #define PAROLA(id, sezione, ...) {ParolaId::id, Sezione::sezione, __VA_ARGS__},
-#define VALORI(nome, ...)
-#define CAMPI(nome, ...)
-#define ALTRE(nome, ...)
 #include "compiler/script_language.def"
-#undef PAROLA
-#undef VALORI
-#undef CAMPI
-#undef ALTRE
 };
 static_assert(std::size(kTabella) == kParoleScript);
 

@@ -20,26 +20,12 @@ enum class Sezione : uint8_t { generale, linea, treno };
 // The keywords, in the order of the table (and of the compiler's tests).
 enum class ParolaId : uint8_t {
 #define PAROLA(id, ...) id,
-#define VALORI(nome, ...)
-#define CAMPI(nome, ...)
-#define ALTRE(nome, ...)
 #include "compiler/script_language.def"
-#undef PAROLA
-#undef VALORI
-#undef CAMPI
-#undef ALTRE
 };
 // How many keywords: one for each row.
 inline constexpr size_t kParoleScript = 0
 #define PAROLA(id, ...) +1
-#define VALORI(nome, ...)
-#define CAMPI(nome, ...)
-#define ALTRE(nome, ...)
 #include "compiler/script_language.def"
-#undef PAROLA
-#undef VALORI
-#undef CAMPI
-#undef ALTRE
     ;
 
 // A closed range of values.
