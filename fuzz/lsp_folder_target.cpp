@@ -4,7 +4,8 @@
 // /dev/zero, "i" a link to the standard input, "o" a link to a file outside
 // the folder, "d" a folder, "x" a link to nothing, "p LINE" a line of the
 // pair file, "> NAME" the document opened). The server opens the document
-// and is asked for its symbols: it must answer every request, publish the
+// and is asked for its symbols, references, a rename, its folds and the
+// workspace's symbols: it must answer every request, publish the
 // document's diagnostics and end, and it must never look at a name outside
 // the folder nor read anything but a regular file within a script's size.
 #include <sys/stat.h>
@@ -191,13 +192,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string documento = costruisci(std::string(reinterpret_cast<const char*>(data), size), cartella, fuori);
   const std::string uri = uri_di_percorso(cartella + "/" + documento);
   const Json doc = {{"uri", uri}};
+  const Json inizio = {{"line", 2}, {"character", 0}};
   Cartella io(disco, cartella);
   io.input = incornicia(richiesta(1, "initialize", {{"initializationOptions", {{"ritardo", 0}}}}).dump()) +
              incornicia(notifica_("textDocument/didOpen",
                                   {{"textDocument", {{"uri", uri}, {"languageId", "text"}, {"version", 1}, {"text", kTreno}}}})
                             .dump()) +
              incornicia(richiesta(2, "textDocument/documentSymbol", {{"textDocument", doc}}).dump()) +
-             incornicia(richiesta(3, "shutdown", Json::object()).dump()) +
+             // The features that read the partner's names and places.
+             incornicia(richiesta(3, "textDocument/references",
+                                  {{"textDocument", doc}, {"position", inizio}, {"context", {{"includeDeclaration", true}}}})
+                            .dump()) +
+             incornicia(richiesta(4, "textDocument/rename", {{"textDocument", doc}, {"position", inizio}, {"newName", "X"}})
+                            .dump()) +
+             incornicia(richiesta(5, "textDocument/foldingRange", {{"textDocument", doc}}).dump()) +
+             incornicia(richiesta(6, "workspace/symbol", {{"query", ""}}).dump()) +
+             incornicia(richiesta(7, "shutdown", Json::object()).dump()) +
              incornicia(notifica_("exit", Json::object()).dump());
   ServerLsp server(io);
   verifica(server.servi() == 0, "the server ends after shutdown and exit with status 0");
@@ -206,18 +216,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uscita.aggiungi(io.output);
   std::string corpo;
   std::string errore;
-  bool risposte[4] = {false, false, false, false};
+  bool risposte[8] = {};
   int diagnostiche = 0;
   while (uscita.prossimo(corpo, errore) == LettoreMessaggi::Esito::messaggio) {
     const Json m = Json::parse(corpo, nullptr, false);
     verifica(m.is_object(), "every message is an object");
     if (m.contains("id") && m["id"].is_number_integer() && !m.contains("method")) {
       const int id = m["id"].get<int>();
-      if (id >= 1 && id <= 3) risposte[id] = true;
+      if (id >= 1 && id <= 7) risposte[id] = true;
     }
     if (m.value("method", "") == "textDocument/publishDiagnostics" && m["params"].value("uri", "") == uri) ++diagnostiche;
   }
-  verifica(risposte[1] && risposte[2] && risposte[3], "every request is answered");
+  for (int id = 1; id <= 7; ++id) verifica(risposte[id], "every request is answered");
   verifica(diagnostiche == 1, "the document's diagnostics are published once");
 
   std::error_code e;

@@ -50,6 +50,10 @@ struct Analisi {
   std::vector<RouteCell> celle;
   std::array<ItemRecord, kItemCount> elementi{};
   int32_t lunghezza = 0;
+  // Where each script stands for the editor (an open document's uri, or
+  // the partner file's), for the edits and places that span the pair;
+  // empty where it is not known. The server sets them.
+  std::string uri[2];
 };
 
 Analisi analizza(ScriptDato linea, ScriptDato treno);

@@ -96,6 +96,12 @@ const Documento* Documenti::del_file(const std::string& percorso) const {
   return nullptr;
 }
 
+std::vector<std::string> Documenti::uri_aperti() const {
+  std::vector<std::string> uri;
+  for (const auto& [u, d] : aperti_) uri.push_back(u);
+  return uri;
+}
+
 std::string percorso_di_uri(const std::string& uri) {
   constexpr std::string_view kSchema = "file://";
   if (uri.rfind(kSchema, 0) != 0) return {};

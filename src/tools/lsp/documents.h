@@ -36,6 +36,7 @@ class Documenti {
   const Documento* trova(const std::string& uri) const;
   // The open document of a file, or null.
   const Documento* del_file(const std::string& percorso) const;
+  std::vector<std::string> uri_aperti() const;
 
  private:
   std::map<std::string, Documento> aperti_;

@@ -7,9 +7,13 @@
 #include "tools/lsp/completion.h"
 #include "tools/lsp/diagnostics.h"
 #include "tools/lsp/document_symbols.h"
+#include "tools/lsp/folding_ranges.h"
 #include "tools/lsp/hover.h"
+#include "tools/lsp/references.h"
+#include "tools/lsp/rename.h"
 #include "tools/lsp/signature_help.h"
 #include "tools/lsp/transport.h"
+#include "tools/lsp/workspace_symbols.h"
 #include "tools/scenario/language_reference.h"
 #include "tools/scenario/prepared_scripts.h"
 
@@ -117,6 +121,12 @@ void ServerLsp::gestisci(std::string corpo) {
       {"textDocument/signatureHelp", &ServerLsp::signature_help},
       {"textDocument/codeAction", &ServerLsp::code_action},
       {"textDocument/documentSymbol", &ServerLsp::document_symbol},
+      {"textDocument/prepareRename", &ServerLsp::prepare_rename},
+      {"textDocument/rename", &ServerLsp::rename},
+      {"textDocument/references", &ServerLsp::references},
+      {"textDocument/documentHighlight", &ServerLsp::document_highlight},
+      {"textDocument/foldingRange", &ServerLsp::folding_range},
+      {"workspace/symbol", &ServerLsp::workspace_symbol},
   };
   static const std::map<std::string, Notifica> notifiche = {
       {"initialized", &ServerLsp::initialized},
@@ -177,7 +187,12 @@ void ServerLsp::initialize(const Json& id, const Json& p) {
                   {"completionProvider", {{"triggerCharacters", trigger}}},
                   {"signatureHelpProvider", {{"triggerCharacters", trigger}, {"retriggerCharacters", trigger}}},
                   {"codeActionProvider", {{"codeActionKinds", Json::array({"quickfix"})}}},
-                  {"documentSymbolProvider", true}}},
+                  {"documentSymbolProvider", true},
+                  {"renameProvider", {{"prepareProvider", true}}},
+                  {"referencesProvider", true},
+                  {"documentHighlightProvider", true},
+                  {"workspaceSymbolProvider", true},
+                  {"foldingRangeProvider", true}}},
                 {"serverInfo", {{"name", "scenario-tool"}}}});
 }
 
@@ -323,7 +338,15 @@ void ServerLsp::controlla(std::string uri) {
     detto.append(": è controllato da solo, per quanto si può");
     scrivi(notifica("window/showMessage", {{"type", kMessaggioInformazione}, {"message", detto}}));
   }
-  const auto analisi = std::make_shared<const Analisi>(analizza(std::move(s[0]), std::move(s[1])));
+  Analisi fatta = analizza(std::move(s[0]), std::move(s[1]));
+  for (int f = 0; f < 2; ++f) {
+    if (aperti[f] != nullptr) {
+      fatta.uri[f] = aperti[f]->uri;
+    } else if (!percorsi[f]->empty()) {
+      fatta.uri[f] = uri_di_percorso(*percorsi[f]);
+    }
+  }
+  const auto analisi = std::make_shared<const Analisi>(std::move(fatta));
   for (int f = 0; f < 2; ++f) {
     if (aperti[f] == nullptr || troppo_grandi_.count(aperti[f]->uri) != 0) continue;
     in_attesa_.erase(aperti[f]->uri);
@@ -404,8 +427,109 @@ void ServerLsp::code_action(const Json& id, const Json& p) {
 void ServerLsp::document_symbol(const Json& id, const Json& p) {
   const Documento* d = documento_chiesto(id, p, nullptr);
   if (d == nullptr) return;
-  analisi_di(d->uri);
-  rispondi(id, simboli(treno(d->uri), d->testo));
+  const auto a = analisi_di(d->uri);
+  rispondi(id, simboli(a.get(), treno(d->uri), d->testo));
+}
+
+NomiCoppia ServerLsp::nomi_di(const Analisi& a) {
+  NomiCoppia c;
+  c.alberi = alberi_di(a);
+  c.testi = testi_con_nome(c.alberi);
+  for (int f = 0; f < 2; ++f) {
+    const Documento* aperto = a.uri[f].empty() ? nullptr : documenti_.trova(a.uri[f]);
+    c.luoghi[f] = LuogoScript(a.uri[f], aperto != nullptr ? &aperto->testo : nullptr, a.letto[f]);
+  }
+  return c;
+}
+
+bool ServerLsp::nomi_chiesti(const Json& id, const Json& p, NomiCoppia& c, int& file, Posizione& posizione) {
+  const Documento* d = documento_chiesto(id, p, &posizione);
+  if (d == nullptr) return false;
+  auto a = analisi_di(d->uri);
+  // A partner changed since is checked first: the places of both must be
+  // those of the texts now open.
+  for (int f = 0; a != nullptr && f < 2; ++f) {
+    if (!a->uri[f].empty() && a->uri[f] != d->uri && in_attesa_.count(a->uri[f]) != 0) {
+      controlla(a->uri[f]);
+      a = analisi_di(d->uri);
+    }
+  }
+  if (a == nullptr) {
+    rifiuta(id, kRichiestaFallita, "il documento non è controllato: i nomi delle stazioni non sono noti");
+    return false;
+  }
+  file = treno(d->uri) ? 1 : 0;
+  c = nomi_di(*a);
+  return true;
+}
+
+void ServerLsp::prepare_rename(const Json& id, const Json& p) {
+  NomiCoppia c;
+  int file = 0;
+  Posizione pos;
+  if (!nomi_chiesti(id, p, c, file, pos)) return;
+  std::string perche;
+  Json r = prepara_rinomina(c, file, pos, perche);
+  if (r.is_null()) return rifiuta(id, kRichiestaFallita, perche);
+  rispondi(id, std::move(r));
+}
+
+void ServerLsp::rename(const Json& id, const Json& p) {
+  const Json* nuovo = membro(p, "newName");
+  if (nuovo == nullptr || !nuovo->is_string()) return rifiuta(id, kParametriNonValidi, "manca newName");
+  NomiCoppia c;
+  int file = 0;
+  Posizione pos;
+  if (!nomi_chiesti(id, p, c, file, pos)) return;
+  std::string perche;
+  Json r = rinomina(c, file, pos, nuovo->get<std::string>(), perche);
+  if (r.is_null()) return rifiuta(id, kRichiestaFallita, perche);
+  rispondi(id, std::move(r));
+}
+
+void ServerLsp::references(const Json& id, const Json& p) {
+  NomiCoppia c;
+  int file = 0;
+  Posizione pos;
+  if (!nomi_chiesti(id, p, c, file, pos)) return;
+  const Json* contesto = membro(p, "context");
+  const Json* dichiarazione = contesto == nullptr ? nullptr : membro(*contesto, "includeDeclaration");
+  const bool con = dichiarazione == nullptr || !dichiarazione->is_boolean() || dichiarazione->get<bool>();
+  rispondi(id, riferimenti(c, file, pos, con));
+}
+
+void ServerLsp::document_highlight(const Json& id, const Json& p) {
+  NomiCoppia c;
+  int file = 0;
+  Posizione pos;
+  if (!nomi_chiesti(id, p, c, file, pos)) return;
+  rispondi(id, evidenziazioni(c, file, pos));
+}
+
+void ServerLsp::workspace_symbol(const Json& id, const Json& p) {
+  std::string query;
+  testo_di(p, "query", query);
+  std::vector<std::shared_ptr<const Analisi>> viste;
+  std::vector<NomiCoppia> coppie;
+  for (const std::string& uri : documenti_.uri_aperti()) {
+    if (troppo_grandi_.count(uri) != 0) continue;
+    const auto a = analisi_di(uri);
+    if (a == nullptr || std::find(viste.begin(), viste.end(), a) != viste.end()) continue;
+    viste.push_back(a);
+    coppie.push_back(nomi_di(*a));
+  }
+  std::vector<const NomiCoppia*> tutte;
+  for (const NomiCoppia& c : coppie) tutte.push_back(&c);
+  rispondi(id, simboli_area(tutte, query));
+}
+
+void ServerLsp::folding_range(const Json& id, const Json& p) {
+  const Documento* d = documento_chiesto(id, p, nullptr);
+  if (d == nullptr) return;
+  const auto a = analisi_di(d->uri);
+  const int file = treno(d->uri) ? 1 : 0;
+  if (a == nullptr || !a->script[file].presente) return rispondi(id, Json::array());
+  rispondi(id, pieghe(leggi_albero(a->letto[file], file == 1, true)));
 }
 
 }  // namespace ferrovello

@@ -15,6 +15,7 @@
 #include "tools/lsp/analysis.h"
 #include "tools/lsp/documents.h"
 #include "tools/lsp/protocol.h"
+#include "tools/lsp/station_names.h"
 
 namespace ferrovello {
 
@@ -50,6 +51,12 @@ class ServerLsp {
   void signature_help(const Json& id, const Json& p);
   void code_action(const Json& id, const Json& p);
   void document_symbol(const Json& id, const Json& p);
+  void prepare_rename(const Json& id, const Json& p);
+  void rename(const Json& id, const Json& p);
+  void references(const Json& id, const Json& p);
+  void document_highlight(const Json& id, const Json& p);
+  void workspace_symbol(const Json& id, const Json& p);
+  void folding_range(const Json& id, const Json& p);
   // notifications
   void initialized(Json&) {}
   void exit(Json&);
@@ -61,6 +68,10 @@ class ServerLsp {
 
   // The open document a request names, or null with the error answered.
   const Documento* documento_chiesto(const Json& id, const Json& p, Posizione* posizione);
+  // The names of the pair of the document a request names, at its
+  // position, both scripts brought up to date; false with the error answered.
+  bool nomi_chiesti(const Json& id, const Json& p, NomiCoppia& c, int& file, Posizione& posizione);
+  NomiCoppia nomi_di(const Analisi& a);
   // The check of the pair of `uri`, brought up to date first.
   std::shared_ptr<const Analisi> analisi_di(const std::string& uri);
   void programma(const std::string& uri);

@@ -1,7 +1,8 @@
 -- Drives `scenario-tool lsp` from Neovim's own client: diagnostics of the
 -- embedded train script (none), a misspelt keyword and its quick fix, hover
 -- on the signal at 7900 m and on its s1, completion at the start of a line
--- and signature help in a station line. Exits with status 0 when every step holds.
+-- and signature help in a station line, and a station renamed in both
+-- scripts. Exits with status 0 when every step holds.
 local tool = os.getenv("LSP_TOOL")
 local dir = os.getenv("LSP_SCENARIO")
 local log = {}
@@ -132,6 +133,28 @@ local ok, err = pcall(function()
         "the quick fix writes segnale back")
   check(vim.wait(20000, function() return published > before and #vim.diagnostic.get(buf) == 0 end, 20),
         "the diagnostic is gone after the fix")
+
+  -- A station renamed: its line here and the signboard of the line script,
+  -- which stands only on the disk, in one edit.
+  local station
+  for i, l in ipairs(vim.api.nvim_buf_get_lines(buf, 0, -1, false)) do
+    if l:match("^stazione,.*VALENZA$") then station = i - 1 end
+  end
+  check(station ~= nil, "the station VALENZA is in the script")
+  local scol = vim.api.nvim_buf_get_lines(buf, station, station + 1, false)[1]:find("VALENZA") - 1
+  local edit = request("textDocument/rename", {
+    textDocument = { uri = uri }, position = { line = station, character = scol + 2 }, newName = "VALENZA PO",
+  })
+  check(edit ~= nil and edit.changes ~= nil, "rename answers with an edit")
+  vim.lsp.util.apply_workspace_edit(edit, "utf-16")
+  check(vim.api.nvim_buf_get_lines(buf, station, station + 1, false)[1]:match("VALENZA PO$") ~= nil,
+        "the station line is renamed")
+  local line_buf = vim.fn.bufnr(dir .. "/Ferrovello_linea.txt")
+  local renamed = false
+  for _, l in ipairs(line_buf >= 0 and vim.api.nvim_buf_get_lines(line_buf, 0, -1, false) or {}) do
+    if l:find("(Galleria)(VALENZA PO)", 1, true) then renamed = true end
+  end
+  check(renamed, "the line script's signboard is renamed with it")
 
   vim.lsp.stop_client(client)
 end)
