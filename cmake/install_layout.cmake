@@ -6,7 +6,8 @@
 #   share/man/man1/{scenario-tool,ferrovello}.1.gz
 #   share/bash-completion/completions/scenario-tool
 #   share/doc/scenario-tool/              the authors' guide, the script format
-#                                         and their pictures, copyright, changelog
+#                                         and their pictures, copyright, changelog,
+#                                         the guide's Neovim configuration
 include(GNUInstallDirs)
 set(FERROVELLO_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/scenario-tool")
 install(TARGETS scenario-tool RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
@@ -33,5 +34,5 @@ foreach(page IN LISTS FERROVELLO_AUTHOR_DOCS)
 endforeach()
 list(REMOVE_DUPLICATES FERROVELLO_AUTHOR_PICTURES)
 install(FILES ${FERROVELLO_AUTHOR_DOCS} ${FERROVELLO_AUTHOR_PICTURES}
-        "${FERROVELLO_DOCS}/copyright" "${FERROVELLO_DOCS}/changelog.gz"
+        "${FERROVELLO_DOCS}/copyright" "${FERROVELLO_DOCS}/changelog.gz" "${FERROVELLO_DOCS}/scenario-tool.lua"
         DESTINATION "${FERROVELLO_DOC_DIR}")

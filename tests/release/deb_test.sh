@@ -95,7 +95,7 @@ offers=$(bash -c '. /usr/share/bash-completion/completions/scenario-tool
   COMP_WORDS=(scenario-tool dump x.sim --type ""); COMP_CWORD=4; _scenario_tool; echo "${COMPREPLY[*]}"')
 [ "$offers" = "percorso elementi linea" ] && pass "the completion answers: $offers" || fail "the completion offers \"$offers\""
 
-for doc in authoring.md script-format.md copyright changelog.gz; do
+for doc in authoring.md script-format.md scenario-tool.lua copyright changelog.gz; do
   [ -f "/usr/share/doc/$package/$doc" ] || fail "/usr/share/doc/$package/$doc missing"
 done
 

@@ -565,10 +565,20 @@ class Lettura {
     size_t ultimo = a;
     while (ultimo > primo && b[ultimo - 1] != '\n' && b[ultimo - 1] != '\r') --ultimo;
     // Within the two items only: a search to the end of a script without
-    // commas would cost the script's length for each line cut short.
+    // commas would cost the script's length for each line cut short. A line
+    // cut just after its comma ends in an empty item, which starts after
+    // that comma: the comma is then the last thing before the line end.
     const bool virgola = std::find(b.begin() + static_cast<std::ptrdiff_t>(da), b.begin() + static_cast<std::ptrdiff_t>(a), ',') !=
-                         b.begin() + static_cast<std::ptrdiff_t>(a);
+                             b.begin() + static_cast<std::ptrdiff_t>(a) ||
+                         virgola_prima(primo);
     return {true, primo, ultimo, virgola ? " " : ", "};
+  }
+
+  // A comma as the last thing but blanks before a place of the script.
+  bool virgola_prima(size_t fine) const {
+    const std::string& b = a_.bytes;
+    while (fine > 0 && (b[fine - 1] == ' ' || b[fine - 1] == '\t')) --fine;
+    return fine > 0 && b[fine - 1] == ',';
   }
 
   // A line end between two places of the script.

@@ -22,6 +22,7 @@ share/doc/scenario-tool/changelog.gz
 share/doc/scenario-tool/copyright
 share/doc/scenario-tool/plot-10-km.png
 share/doc/scenario-tool/plot-whole-route.png
+share/doc/scenario-tool/scenario-tool.lua
 share/doc/scenario-tool/script-format.md
 share/doc/scenario-tool/serve-banner.png
 share/doc/scenario-tool/view-5-km.png
@@ -38,6 +39,8 @@ for picture in $(grep -o '([a-z0-9-]*\.png)' "$prefix/share/doc/scenario-tool/au
 done
 cmp -s "$prefix/share/doc/scenario-tool/authoring.md" "$(dirname "$0")/../../../docs/authoring.md" ||
   fail "authoring.md is not the source's"
+grep -qF -- 'cmd = { "scenario-tool", "lsp" }' "$prefix/share/doc/scenario-tool/scenario-tool.lua" ||
+  fail "scenario-tool.lua is not the guide's Neovim configuration"
 gzip -dc "$prefix/share/doc/scenario-tool/changelog.gz" | head -n 1 | grep -qF "scenario-tool ($version)" ||
   fail "the changelog's first entry is not $version"
 grep -q '^License: Expat$' "$prefix/share/doc/scenario-tool/copyright" || fail "copyright names no licence"

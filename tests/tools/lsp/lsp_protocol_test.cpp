@@ -411,6 +411,17 @@ TEST(LspFeatures, QuickFixesMendTheWarningsThatCarryAChange) {
   ASSERT_NE(a, nullptr);
   ASSERT_EQ((*a)["result"].size(), 1u) << a->dump();
   EXPECT_EQ((*a)["result"][0]["edit"]["changes"][uri][0]["newText"], "\n[fine]\n");
+  // A line cut just after a comma is joined with a blank, not a second comma.
+  Session cut;
+  cut.platform.files["/s/S_linea.txt"] = line_script({});
+  serve(cut, frame(initialize()) +
+                 frame(open(uri, "[generale]\r\nsegnale,  100,  2,\r\n  4,  0,  0,  0,  0,  0,  0,  0\r\n[fine]\r\n")) +
+                 action(2, 1) + frame(request(9, "shutdown")) + frame(notification("exit")));
+  a = answer(cut.out, 2);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ((*a)["result"].size(), 1u) << a->dump();
+  EXPECT_EQ((*a)["result"][0]["edit"]["changes"][uri][0],
+            json::parse(R"({"newText":" ","range":{"end":{"character":0,"line":2},"start":{"character":18,"line":1}}})"));
 }
 
 // A pair file names files of its own folder only: a line that leads out of

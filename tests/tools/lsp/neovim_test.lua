@@ -3,7 +3,6 @@
 -- on the signal at 7900 m and on its s1, completion at the start of a line
 -- and signature help in a station line, and a station renamed in both
 -- scripts. Exits with status 0 when every step holds.
-local tool = os.getenv("LSP_TOOL")
 local dir = os.getenv("LSP_SCENARIO")
 local log = {}
 local function say(s) table.insert(log, s) end
@@ -23,25 +22,25 @@ local function check(ok, what)
 end
 
 local ok, err = pcall(function()
-  vim.cmd("edit " .. vim.fn.fnameescape(dir .. "/Ferrovello_2632-.txt"))
-  local buf = vim.api.nvim_get_current_buf()
-  local uri = vim.uri_from_bufnr(buf)
-  local client = vim.lsp.start_client({
-    name = "scenario-tool",
-    cmd = { tool, "lsp" },
-    root_dir = dir,
-    init_options = { ritardo = 0 },
-    flags = { debounce_text_changes = 0 },
-  })
-  check(client ~= nil, "the server starts")
+  -- The guide's configuration, loaded as the user's init file, starts and
+  -- attaches the server when a script is opened.
   local published = 0
   local default = vim.lsp.handlers["textDocument/publishDiagnostics"]
   vim.lsp.handlers["textDocument/publishDiagnostics"] = function(e, result, ctx, config)
     published = published + 1
     return default(e, result, ctx, config)
   end
-  vim.lsp.buf_attach_client(buf, client)
-
+  vim.cmd("edit " .. vim.fn.fnameescape(dir .. "/Ferrovello_2632-.txt"))
+  local buf = vim.api.nvim_get_current_buf()
+  local uri = vim.uri_from_bufnr(buf)
+  local function attached()
+    local clients = vim.lsp.get_clients and vim.lsp.get_clients({ bufnr = buf }) or vim.lsp.buf_get_clients(buf)
+    for _, c in pairs(clients) do
+      if c.name == "scenario-tool" then return c end
+    end
+  end
+  check(vim.wait(20000, function() return attached() ~= nil end, 20), "the guide's configuration starts the server")
+  local client = attached().id
   check(vim.wait(20000, function() return published > 0 end, 20), "diagnostics published on open")
   check(#vim.diagnostic.get(buf) == 0, "no diagnostic on the embedded scenario")
 
