@@ -595,7 +595,7 @@ class Lettura {
       const size_t da = c.da;
       if (c.a_capo) {
         // The first line end says how many fields the keyword's own line has.
-        const std::string come = a_capo ? " finisce prima del campo " + std::to_string(j + 1) + " (" + k.campi[j].nome + ")"
+        const std::string come = a_capo || j == 0 ? " finisce prima del campo " + std::to_string(j + 1) + " (" + k.campi[j].nome + ")"
                                         : campi_invece_di(k, j);
         avviso(v.parola,
                "la riga di \"" + std::string(k.scrittura) + "\"" + come + ": " + mancanti(k, j) +

@@ -130,13 +130,13 @@ TEST(ScriptWarnings, OnePerKindWithItsPlaceAndTheFilesUnchanged) {
        "linea.txt:5:19: avviso: campo 2 (pendenza) di \"pendenza\": 120 ‰ va oltre i valori di ogni linea reale (da -60 "
        "a 60 ‰): il compilatore lo tiene così; manca o avanza una cifra?"},
       {"train speed of 1200 km/h", kLine, train_script({"velocita,  0,  1200"}),
-       "treno.txt:2:15: avviso: campo 2 (velocita) di \"velocita\": 1200 km/h va oltre i valori di ogni linea reale (da 0 "
+       "treno.txt:2:16: avviso: campo 2 (velocita) di \"velocita\": 1200 km/h va oltre i valori di ogni linea reale (da 0 "
        "a 350 km/h): il compilatore lo tiene così; manca o avanza una cifra?"},
       {"speed board of 1250 km/h", line_script({"indicatori_vmax,  1550,  1250,  135,  135,  0,    ,    ,    ,  0"}), kTrain,
        "linea.txt:5:26: avviso: campo 2 (vas) di \"indicatori_vmax\": 1250 km/h va oltre i valori di ogni linea reale (da 0 "
        "a 350 km/h): il compilatore lo tiene così; manca o avanza una cifra?"},
       {"slow order at -60 km/h", kLine, train_script({"rallentamento,  10000,  -60,  1000,  0,  0,  0"}),
-       "treno.txt:2:23: avviso: campo 2 (v) di \"rallentamento\": -60 km/h va oltre i valori di ogni linea reale (da 0 a "
+       "treno.txt:2:25: avviso: campo 2 (v) di \"rallentamento\": -60 km/h va oltre i valori di ogni linea reale (da 0 a "
        "350 km/h): il compilatore lo tiene così; manca o avanza una cifra?"},
       {"a byte that is no text", kLine, train_script({station(13900, "12", "VALENZA\x81")}),
        "treno.txt:2:91: avviso: il file contiene il byte 81, che non è testo in Windows-1252: è davvero uno script? Viene "
@@ -225,15 +225,15 @@ TEST(ScriptWarnings, PlausibleValuesPassSilently) {
 TEST(ScriptWarnings, ACommaInsideATextIsAnError) {
   const Case cases[] = {
       {"a station's name", kLine, train_script({station(13900, "12", "DESENZANO, CITT\xC0")}),
-       "treno.txt:2:86: errore: campo 17 (nome) di \"stazione\": la virgola chiude il campo, che il compilatore tiene come "
+       "treno.txt:2:84: errore: campo 17 (nome) di \"stazione\": la virgola chiude il campo, che il compilatore tiene come "
        "\"DESENZANO\"; \"CITTÀ\", dopo la virgola, non è una parola chiave ed è saltato: togli la virgola"},
       {"a station's name whose rest holds a keyword", kLine,
        train_script({station(13900, "12", "PIANA, ABBATTIMENTO"), "5000,  1"}),
-       "treno.txt:2:86: errore: campo 17 (nome) di \"stazione\": la virgola chiude il campo, che il compilatore tiene come "
+       "treno.txt:2:84: errore: campo 17 (nome) di \"stazione\": la virgola chiude il campo, che il compilatore tiene come "
        "\"PIANA\"; \"ABBATTIMENTO\", dopo la virgola, è letto come la parola chiave \"abbattimento\", con i campi che "
        "seguono: togli la virgola"},
       {"a signboard's text", line_script({"cartello_indicatore,  2000,  (Fiume ), (TANARO)"}), kTrain,
-       "linea.txt:5:29: errore: campo 2 (testo) di \"cartello_indicatore\": la virgola chiude il campo, che il compilatore "
+       "linea.txt:5:30: errore: campo 2 (testo) di \"cartello_indicatore\": la virgola chiude il campo, che il compilatore "
        "tiene come \"(Fiume )\"; \"(TANARO)\", dopo la virgola, non è una parola chiave ed è saltato: togli la virgola"},
   };
   for (const Case& c : cases) {
@@ -397,8 +397,8 @@ TEST(ScriptFaults, ReadFaultsQuoteTheInput) {
        " Errore n. 25\ntreno.txt:2:1: la riga di \"stazione\" ha 16 campi invece di 17: ne manca uno, e il campo 16 "
        "(secondi) prende \"VALENZA\", che non è un numero intero\n"},
       {"a line cut short by the end of the file", crlf({"[generale]", "abbattimento,  5000"}),
-       " Errore n. 25\ntreno.txt:2:1: la riga di \"abbattimento\" finisce dopo il campo 1 (posizione), con il file: manca "
-       "il campo 2 (valore)\n"},
+       " Errore n. 25\ntreno.txt:2:1: la riga di \"abbattimento\" ha 1 campo invece di 2 e finisce dopo il campo 1 "
+       "(posizione), con il file: manca il campo 2 (valore)\n"},
       {"a comment read as a keyword", train_script({"; qui il segnale di partenza", signal("9000")}),
        " Errore n. 25\ntreno.txt:2:1: la riga di \"segnale\" finisce subito dopo la parola chiave: mancano i campi da 1 a "
        "11 (posizione, sx, s1, s2, s3, rapp, dx, d1, d2, d3, tempo) (\"segnale\" non è un numero intero)\n"},
