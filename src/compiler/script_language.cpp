@@ -30,6 +30,18 @@ constexpr CampoScript testo(const char* nome, const char* significato) {
   return {nome, Larghezza::bit32, true, k32, k32, "", significato};
 }
 
+// A field with the values a real line has (CampoScript::plausibile).
+constexpr CampoScript plausibile(CampoScript c, Intervallo p) {
+  c.plausibile = p;
+  return c;
+}
+// The steepest gradient of a line worked by adhesion, either way, with room
+// to spare: the steepest main lines climb about 35 per mille and the
+// steepest adhesion lines of all about 60 (a rack line is another matter).
+constexpr Intervallo kPendenzaReale{-60, 60};
+// The fastest line runs at 350 km/h.
+constexpr Intervallo kVelocitaReale{0, 350};
+
 constexpr const char* kAttributo = "passato al simulatore così com'è";
 
 // The language's rows, with their fields: first the fields and spellings,

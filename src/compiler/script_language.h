@@ -38,6 +38,7 @@ struct Intervallo {
 inline constexpr Intervallo k32{INT32_MIN, INT32_MAX};
 inline constexpr Intervallo k16{-32768, 32767};
 inline constexpr Intervallo k8{0, 255};
+inline constexpr Intervallo kSenzaLimite{INT64_MIN, INT64_MAX};
 
 // A value of a field that means something of its own.
 struct ValoreNoto {
@@ -59,6 +60,10 @@ struct CampoScript {
   const char* significato = "";
   std::span<const ValoreNoto> valori = {};  // a small set, where the field has one
   bool punto = false;  // a place on the route (not a length)
+  // What a real line has: a value the author's range lets through but
+  // beyond this is almost surely a digit too many or too few (120 ‰ where
+  // 12 was meant). The check warns outside it; kSenzaLimite: no such limit.
+  Intervallo plausibile = kSenzaLimite;
 };
 
 // A keyword as the compiler tests it: its item must contain `parola_a` and,

@@ -216,6 +216,16 @@ TEST(HostileFiles, TheAuthorsOwnScriptsInTheFolderAreNeverLost) {
   EXPECT_EQ(list_folder(folder.path()),
             (std::vector<std::string>{"Lomellina_10234-.txt", "Lomellina_linea.txt", "programma"}));
 
+  // A script saved as UTF-16 is an author's too: never read, left as it is.
+  TempFolder wide;
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : edited) utf16 += {c, '\0'};
+  write_bytes(wide.file("Lomellina_linea.txt"), utf16);
+  const RunResult w = run_program_in(wide.path(), package_of(p));
+  EXPECT_EQ(w.status, 1);
+  EXPECT_NE(w.err.find("Lomellina_linea.txt\", che questa esecuzione"), std::string::npos) << w.err;
+  EXPECT_EQ(read_bytes(wide.file("Lomellina_linea.txt")), utf16);
+
   // Scripts exactly as the run writes them (left by a run cut short) are
   // the run's own: it goes on and takes them away.
   TempFolder again;

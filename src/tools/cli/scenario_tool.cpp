@@ -51,6 +51,43 @@ struct ToolPlatform : ferrovello::PosixPlatform {
 };
 #endif
 
+constexpr const char* kFormato = "Il formato degli script, parola chiave per parola chiave: ";
+constexpr const char* kEditor = "Come collegarlo all'editor: ";
+
+// Where a document of the authors (`nome`: "script-format", "authoring")
+// stands for the program that runs: found from the executable at run time, since the prefix given to `make install` is known
+// only when it installs (the build may be configured with another). An
+// installed tool lies in PREFIX/bin and the docs in
+// PREFIX/share/doc/scenario-tool (/usr for the Debian package); the Windows
+// archive keeps the page beside the program; a tool run from its build
+// folder points at the sources.
+std::string dove_il_documento(const std::string& nome) {
+  ToolPlatform platform(".");
+  const std::string cartella = ToolPlatform::executable_folder();
+  const std::string s(1, platform.separator());
+  const size_t ultima = cartella.find_last_of(s);
+  if (!cartella.empty() && ultima != std::string::npos) {
+    const std::string prefisso = cartella.substr(0, ultima == 0 ? 1 : ultima);
+    const std::string installato =
+        prefisso + (prefisso.ends_with(s) ? "" : s) + "share" + s + "doc" + s + "scenario-tool" + s + nome + ".md";
+    if (platform.exists(installato)) return installato;
+    const std::string accanto = cartella + (cartella.ends_with(s) ? "" : s) + nome + ".html";
+    if (platform.exists(accanto)) return accanto;
+  }
+  return "docs/" + nome + ".md nei sorgenti (questo scenario-tool non è installato)";
+}
+
+// What the manual page says in its place: it is written at build time, before
+// anything is installed.
+constexpr const char* kFormatoNelManuale =
+    "share/doc/scenario-tool/script-format.md sotto il prefisso d'installazione (/usr col pacchetto Debian, "
+    "/usr/local o quello dato a make install), script-format.html accanto al programma nell'archivio per Windows, "
+    "docs/script-format.md nei sorgenti";
+
+constexpr const char* kGuidaNelManuale =
+    "share/doc/scenario-tool/authoring.md sotto il prefisso d'installazione, authoring.html accanto al programma "
+    "nell'archivio per Windows";
+
 // Files are checked by the commands that read them: a missing one is a
 // failure of input (status 1), not a usage error.
 std::string nessun_controllo(const std::string&) { return {}; }
@@ -169,11 +206,7 @@ void opzioni_check(CLI::App* k, Valori& v) {
   opzioni_script(k, v.check, true);
   opzioni_controllo(k, v.check, "Compila senza il file della linea, come compile --no-line-file");
   k->add_flag("--all", v.check.all, "Legge oltre ogni errore di una riga (la riga è saltata) ed elenca tutti gli errori");
-  // Where `make install` puts the authors' docs, and where they stand in the
-  // sources.
-  k->footer("Il formato degli script, parola chiave per parola chiave: "
-            "PREFIX/share/doc/scenario-tool/script-format.md una volta installato (PREFIX: /usr/local, o quello "
-            "dato a make install), docs/script-format.md nei sorgenti");
+  k->footer(kFormato + dove_il_documento("script-format"));
 }
 
 int lancia_check(Valori& v) {
@@ -327,7 +360,7 @@ int lancia_package(Valori& v) {
   return stato_finale(platform, ferrovello::esegui_package(v.package, platform));
 }
 
-void opzioni_lsp(CLI::App* l, Valori&) { l->footer("Come collegarlo all'editor: docs/authoring.md"); }
+void opzioni_lsp(CLI::App* l, Valori&) { l->footer(kEditor + dove_il_documento("authoring")); }
 
 int lancia_lsp(Valori&) {
   ToolPlatform platform(".");
@@ -426,6 +459,8 @@ int esegui(int argc, char** argv) {
   // defined above.
   if (argc == 3 && std::string(argv[1]) == ferrovello::kModoDocumentazione) {
     ToolPlatform platform(".");
+    app.get_subcommand("check")->footer(std::string(kFormato) + kFormatoNelManuale);
+    app.get_subcommand("lsp")->footer(std::string(kEditor) + kGuidaNelManuale);
     return ferrovello::scrivi_documentazione(app, FERROVELLO_VERSION, argv[2], platform);
   }
   if (const std::string ignoto = ferrovello::primo_sconosciuto(app, argc, argv); !ignoto.empty()) {

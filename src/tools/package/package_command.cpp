@@ -89,11 +89,15 @@ int esegui_package(const PackageOptions& o, Platform& base) {
   std::string treno;
   if (!leggi_script(o.scripts, base, linea, treno)) return 1;
   ScriptPreparati preparati;
-  if (!prepara_testi(controllo_opzioni, righe_windows(linea), righe_windows(treno), base, preparati)) return 1;
+  // UTF-16 cannot have its line ends changed a byte at a time: it is checked
+  // as it is (its lines read the same) and given CR LF once converted.
+  const bool utf16[2] = {in_utf16(linea), in_utf16(treno)};
+  const auto righe = [](std::string t) { return in_utf16(t) ? t : righe_windows(t); };
+  if (!prepara_testi(controllo_opzioni, righe(std::move(linea)), righe(std::move(treno)), base, preparati)) return 1;
   const int controllo = compila_preparati(controllo_opzioni, base, true, preparati, [](Form1&) { return 0; });
   if (controllo != 0) return controllo;
-  p.script_linea = preparati.linea.bytes;
-  p.script_treno = preparati.treno.bytes;
+  p.script_linea = utf16[0] ? righe_windows(preparati.linea.bytes) : preparati.linea.bytes;
+  p.script_treno = utf16[1] ? righe_windows(preparati.treno.bytes) : preparati.treno.bytes;
   if (!documento(base, o.notes, p.note) || !documento(base, o.slow_orders, p.rallentamenti) ||
       !documento(base, o.card, p.scheda)) {
     return 1;

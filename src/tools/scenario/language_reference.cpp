@@ -31,7 +31,11 @@ std::string ammesso(const CampoScript& c) {
   if (c.autore.massimo - c.autore.minimo == 1) {
     return std::to_string(c.autore.minimo) + " o " + std::to_string(c.autore.massimo);
   }
-  return "da " + std::to_string(c.autore.minimo) + " a " + std::to_string(c.autore.massimo);
+  std::string t = "da " + std::to_string(c.autore.minimo) + " a " + std::to_string(c.autore.massimo);
+  if (c.plausibile.minimo != kSenzaLimite.minimo) {
+    t += " (su una linea reale da " + std::to_string(c.plausibile.minimo) + " a " + std::to_string(c.plausibile.massimo) + ")";
+  }
+  return t;
 }
 
 std::string valori_noti(const CampoScript& c) {
@@ -65,7 +69,8 @@ std::string preso(const CampoScript& c) {
 std::string documentato(const CampoScript& c) {
   if (c.testo) return "";
   if (c.autore.minimo == k32.minimo && c.autore.massimo == k32.massimo) return "any";
-  return intervallo(c.autore);
+  if (c.plausibile.minimo == kSenzaLimite.minimo) return intervallo(c.autore);
+  return intervallo(c.autore) + "; a real line " + intervallo(c.plausibile);
 }
 
 std::string codice(const char* s) { return "`" + utf8_da_cp1252(s) + "`"; }
@@ -160,6 +165,9 @@ std::string dizionario_script() {
       if (c.testo) continue;
       for (const Intervallo& i : {c.modello, c.autore}) {
         numeri.insert({i.minimo, i.minimo - 1, i.massimo, i.massimo + 1});
+      }
+      if (c.plausibile.minimo != kSenzaLimite.minimo) {
+        numeri.insert({c.plausibile.minimo - 1, c.plausibile.massimo + 1});
       }
     }
   }

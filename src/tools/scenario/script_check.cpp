@@ -357,7 +357,7 @@ class Lettura {
     } else if (v.ruolo == RuoloVoce::ultima) {
       ultima_voce(v);
     } else {
-      const int n = voce(v);
+      const int n = voce(v, i);
       if (lette != nullptr) *lette += n;
     }
   }
@@ -399,7 +399,7 @@ class Lettura {
 
   // A keyword item: each keyword whose test takes it has read its fields.
   // Returns the lines read.
-  int voce(const VoceAlbero& vo) {
+  int voce(const VoceAlbero& vo, size_t indice_voce) {
     const std::string& item = buf_;
     const size_t parola = vo.da;
     const std::vector<const Chiave*>& trovate = corrispondenze(vo.parole);
@@ -433,8 +433,60 @@ class Lettura {
       ++lette;
       if (v.k->conteggio != nullptr) ++out_.righe[v.k->conteggio];
       controlla(v);
+      plausibili(v);
+      virgola_nel_testo(v, ist, indice_voce);
     }
     return lette;
+  }
+
+  // Values the model keeps but no real line has: a digit too many or too
+  // few, most likely. Said only within the author's range: beyond it the
+  // range's own warning says what is kept.
+  void plausibili(const Voce& v) {
+    for (size_t j = 0; j < v.v.size() && j < v.k->campi.size(); ++j) {
+      const CampoScript& c = v.k->campi[j];
+      const int64_t x = v.v[j];
+      if (c.plausibile.contiene(x) || !c.autore.contiene(x)) continue;
+      const std::string unita = *c.unita != '\0' ? std::string(" ") + c.unita : "";
+      avviso(v.dove[j], "campo " + std::to_string(j + 1) + " (" + c.nome + ") di \"" + v.k->scrittura + "\": " +
+                            std::to_string(x) + unita + " va oltre i valori di ogni linea reale (da " +
+                            std::to_string(c.plausibile.minimo) + " a " + std::to_string(c.plausibile.massimo) + unita +
+                            "): il compilatore lo tiene così; manca o avanza una cifra?");
+    }
+  }
+
+  // A comma inside a text that ends a line (a station's name, a
+  // signboard's text): the reader ends the field there, so the name stored
+  // is cut at the comma, and what follows it on the line is read as items
+  // of their own where a keyword is awaited. An error: the name changes
+  // without a word from the compiler.
+  void virgola_nel_testo(const Voce& v, const IstruzioneAlbero& ist, size_t indice_voce) {
+    if (ist.campi == 0 || ist.campi != v.k->campi.size() || !v.k->campi.back().testo) return;
+    const CampoAlbero& c = a_.campi[ist.primo_campo + ist.campi - 1];
+    if (c.fine != FineVoce::virgola || indice_voce + 1 >= a_.voci.size()) return;
+    const VoceAlbero& dopo = a_.voci[indice_voce + 1];
+    // A comma that ends the line leaves the name whole.
+    if (dopo.da == dopo.a || fine_riga_tra(c.a, dopo.da)) return;
+    riga_ignorata_ = righe_.riga(dopo.da) + 1;  // its items are said here, not one by one
+    if (!da_tenere(c.da, Gravita::errore)) return;
+    const std::string tenuto(a_.testo(c));
+    const std::string resto(a_.testo(dopo));
+    std::string sorte;
+    if (dopo.ruolo == RuoloVoce::separatore) {
+      sorte = "è saltato come separatore";
+    } else if (const std::vector<const Chiave*>& k = corrispondenze(dopo.parole); !k.empty()) {
+      sorte = std::string("è letto come la parola chiave \"") + k[0]->scrittura + "\", con i campi che seguono";
+    } else if (dopo.ruolo == RuoloVoce::ultima) {
+      sorte = "non è letto";
+    } else {
+      sorte = "non è una parola chiave ed è saltato";
+    }
+    const size_t virgola = a_.bytes.find(',', c.a);
+    avviso(c.da,
+           "campo " + std::to_string(ist.campi) + " (" + v.k->campi.back().nome + ") di \"" + v.k->scrittura +
+               "\": la virgola chiude il campo, che il compilatore tiene come " + citato(tenuto) + "; " +
+               citato(resto) + ", dopo la virgola, " + sorte + ": togli la virgola",
+           Gravita::errore, {true, virgola, virgola + 1, ""});
   }
 
   static bool curva(Zona zona, const std::string& item) {
@@ -537,15 +589,19 @@ class Lettura {
   bool campi(Voce& v, const IstruzioneAlbero& ist) {
     const Chiave& k = *v.k;
     size_t precedente = v.parola;
+    bool a_capo = false;
     for (size_t j = 0; j < ist.campi; ++j) {
       const CampoAlbero& c = a_.campi[ist.primo_campo + j];
       const size_t da = c.da;
       if (c.a_capo) {
+        // The first line end says how many fields the keyword's own line has.
+        const std::string come = a_capo || j == 0 ? " finisce prima del campo " + std::to_string(j + 1) + " (" + k.campi[j].nome + ")"
+                                        : campi_invece_di(k, j);
         avviso(v.parola,
-               "la riga di \"" + std::string(k.scrittura) + "\" finisce prima del campo " + std::to_string(j + 1) + " (" +
-                   k.campi[j].nome + "): " + mancanti(k, j) + (j + 1 == k.campi.size() ? " è preso" : " sono presi") +
-                   " dalla riga seguente",
+               "la riga di \"" + std::string(k.scrittura) + "\"" + come + ": " + mancanti(k, j) +
+                   (j + 1 == k.campi.size() ? " è preso" : " sono presi") + " dalla riga seguente",
                unisci_righe(precedente, da));
+        a_capo = true;
       }
       if (!k.campi[j].testo) v.v.push_back(c.valore);
       v.dove.push_back(da);
@@ -589,6 +645,26 @@ class Lettura {
     return false;
   }
 
+  // " ha 16 campi invece di 17": the fields a keyword's line has, against
+  // those the keyword reads.
+  static std::string campi_invece_di(const Chiave& k, size_t n) {
+    return " ha " + std::to_string(n) + (n == 1 ? " campo" : " campi") + " invece di " + std::to_string(k.campi.size());
+  }
+
+  // Fields of a keyword line that stand on the keyword's own line: those
+  // read before `j`, and with `offset` (the item `j`, unread) the items from
+  // it to the line's end.
+  size_t campi_sulla_riga(const Voce& v, size_t j, size_t offset = SIZE_MAX) const {
+    size_t n = 0;
+    for (size_t f = 0; f < j && f < v.dove.size(); ++f) n += fine_riga_tra(v.parola, v.dove[f]) ? 0 : 1;
+    if (offset == SIZE_MAX || fine_riga_tra(v.parola, offset)) return n;
+    ++n;
+    for (size_t i = offset; i < a_.bytes.size() && a_.bytes[i] != '\r' && a_.bytes[i] != '\n'; ++i) {
+      n += a_.bytes[i] == ',' ? 1 : 0;
+    }
+    return n;
+  }
+
   static std::string mancanti(const Chiave& k, size_t da) {
     std::string nomi;
     for (size_t j = da; j < k.campi.size(); ++j) nomi += (nomi.empty() ? "" : ", ") + std::string(k.campi[j].nome);
@@ -610,8 +686,8 @@ class Lettura {
     if (t.corta) {
       g.luogo = luogo_di(t_.etichetta, righe_, v.parola);
       g.dove = v.parola;
-      g.frase = riga + " finisce " + dopo + (fine ? ", con il file" : "") +
-                (j + 1 == k.campi.size() ? ": manca " : ": mancano ") + mancanti(k, j);
+      g.frase = riga + (j > 0 ? campi_invece_di(k, campi_sulla_riga(v, j)) + " e" : "") + " finisce " + dopo +
+                (fine ? ", con il file" : "") + (j + 1 == k.campi.size() ? ": manca " : ": mancano ") + mancanti(k, j);
       if (!fine && !c.testo) g.frase += " (" + citato(item_a(a_.bytes, t.offset)) + " non è un numero intero)";
     } else {
       g.luogo = luogo_di(t_.etichetta, righe_, t.offset);
@@ -625,6 +701,14 @@ class Lettura {
         g.frase = campo + trovato + " non sta in " +
                   (c.larghezza == Larghezza::bit8 ? "8 bit" : c.larghezza == Larghezza::bit16 ? "16 bit" : "32 bit") +
                   ": il campo va da " + std::to_string(w.minimo) + " a " + std::to_string(w.massimo);
+      } else if (const size_t n = campi_sulla_riga(v, j, t.offset); n < k.campi.size()) {
+        // Too few items on the line: a field left out, not a field mistyped.
+        g.luogo = luogo_di(t_.etichetta, righe_, v.parola);
+        g.dove = v.parola;
+        const size_t meno = k.campi.size() - n;
+        g.frase = riga + campi_invece_di(k, n) + ": " + (meno == 1 ? "ne manca uno" : "ne mancano " + std::to_string(meno)) +
+                  ", e il campo " + std::to_string(j + 1) + " (" + c.nome + ") prende " + citato(trovato) +
+                  ", che non è un numero intero";
       } else {
         g.frase = campo + citato(trovato) + " non è un numero intero";
       }
@@ -901,7 +985,54 @@ bool carattere_utf8(const std::string& t, size_t i, uint32_t& cp, size_t& n) {
   return true;
 }
 
+// A UTF-16 text with its byte-order mark (as a Windows editor saves
+// "Unicode") made UTF-8, without the mark. False at the first byte that
+// breaks it: an odd length, or a half of a pair of surrogates alone.
+bool utf8_da_utf16(const std::string& t, std::string& out, size_t& guasto) {
+  const bool grande = static_cast<unsigned char>(t[0]) == 0xFE;  // big endian: FE FF
+  const auto unita = [&](size_t i) {
+    const auto a = static_cast<unsigned char>(t[i]);
+    const auto b = static_cast<unsigned char>(t[i + 1]);
+    return grande ? static_cast<uint32_t>(a << 8 | b) : static_cast<uint32_t>(b << 8 | a);
+  };
+  out.clear();
+  out.reserve(t.size() / 2);
+  for (size_t i = 2; i < t.size(); i += 2) {
+    guasto = i;
+    if (i + 1 >= t.size()) return false;
+    uint32_t cp = unita(i);
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      if (i + 3 >= t.size()) return false;
+      const uint32_t basso = unita(i + 2);
+      if (basso < 0xDC00 || basso > 0xDFFF) return false;
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (basso - 0xDC00);
+      i += 2;
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | cp >> 6);
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | cp >> 12);
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | cp >> 18);
+      out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+bool in_utf16(const std::string& bytes) {
+  return bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+}
 
 const std::vector<ParolaChiave>& parole_chiave() {
   static const std::vector<ParolaChiave> tabella = [] {
@@ -935,6 +1066,22 @@ std::string parola_vicina(const std::string& item, bool script_treno) {
 void prepara_testo(const std::string& etichetta, int file, std::string originale, TestoScript& testo,
                    std::vector<Avviso>& avvisi, std::vector<std::string>& guasti, bool gia_windows) {
   testo.etichetta = etichetta;
+  // UTF-16 is read as the UTF-8 it stands for; its byte-order mark says
+  // which, and never begins a script in Windows-1252 (it would be "ÿþ").
+  const char* utf16 = nullptr;
+  if (!gia_windows && in_utf16(originale)) {
+    utf16 = originale[0] == '\xFF' ? "UTF-16 (little endian)" : "UTF-16 (big endian)";
+    std::string utf8;
+    size_t dove = 0;
+    if (!utf8_da_utf16(originale, utf8, dove)) {
+      guasti.push_back(etichetta + ": il file comincia come " + utf16 + ", ma al byte " + std::to_string(dove) +
+                       " non lo è più (" + (dove + 1 >= originale.size() ? "un byte in più alla fine" : "un surrogato spaiato") +
+                       "): non si può convertire con certezza; salvalo in UTF-8");
+      testo.bytes.clear();
+      return;
+    }
+    originale = std::move(utf8);
+  }
   const bool bom = originale.compare(0, 3, "\xEF\xBB\xBF") == 0;
   std::string senza_bom = bom ? originale.substr(3) : std::string();
   const std::string& corpo = bom ? senza_bom : originale;
@@ -951,7 +1098,7 @@ void prepara_testo(const std::string& etichetta, int file, std::string originale
     oltre_ascii = true;
     i += n;
   }
-  if (gia_windows || !utf8 || !oltre_ascii) {
+  if (gia_windows || !utf8 || (!oltre_ascii && utf16 == nullptr)) {
     // Windows-1252 as it stands, or ASCII (a lone byte-order mark dropped).
     testo.bytes = (utf8 && bom) ? std::move(senza_bom) : std::move(originale);
     for (size_t i = 0; i < testo.bytes.size(); ++i) {
@@ -995,7 +1142,7 @@ void prepara_testo(const std::string& etichetta, int file, std::string originale
   }
   if (guasti.empty()) {
     avvisi.push_back({file, 0, luogo_di(etichetta, testo.bytes, 0),
-                      std::string("il file è in UTF-8") + (bom ? " (con BOM)" : "") +
+                      std::string("il file è in ") + (utf16 != nullptr ? utf16 : bom ? "UTF-8 (con BOM)" : "UTF-8") +
                           ": è stato convertito in Windows-1252, la codifica degli script, prima di compilarlo",
                       Gravita::nota});
   }

@@ -73,11 +73,16 @@ struct TestoScript {
 
 // A script made Windows-1252: a UTF-8 script whose every character has a
 // place in the code page is converted (one note), a lone byte-order mark
-// is dropped, anything else is kept as it is. A character without a place
+// is dropped, UTF-16 with its byte-order mark is converted as UTF-8 is
+// (a text broken as UTF-16 is a fault), anything else is kept as it is. A character without a place
 // is a fault: its place and sentence land in `guasti`. With `gia_windows`
 // the bytes are Windows-1252 already (a text an editor gave, converted
 // once) and are only read: converting them again could take two of their
 // letters for one.
+// Whether a script's bytes begin with the byte-order mark of UTF-16
+// (FF FE or FE FF): prepara_testo converts such a text as it converts UTF-8.
+bool in_utf16(const std::string& bytes);
+
 void prepara_testo(const std::string& etichetta, int file, std::string originale, TestoScript& testo,
                    std::vector<Avviso>& avvisi, std::vector<std::string>& guasti, bool gia_windows = false);
 

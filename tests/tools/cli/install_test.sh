@@ -72,6 +72,13 @@ tool=$prefix/bin/scenario-tool
 help=$("$tool" --help) || fail "scenario-tool --help: status $?"
 echo "$help" | grep -q compile || fail "scenario-tool --help names no subcommand: $help"
 [ "$("$tool" --version)" = "scenario-tool $version" ] || fail "scenario-tool --version: $("$tool" --version)"
+# check --help names the script format where this installation put it.
+format=$("$tool" check --help | tail -n 1)
+[ "$format" = "Il formato degli script, parola chiave per parola chiave: $(cd "$prefix" && pwd -P)/share/doc/scenario-tool/script-format.md" ] ||
+  fail "check --help does not name the installed script format: $format"
+guide=$("$tool" lsp --help | tail -n 1)
+[ "$guide" = "Come collegarlo all'editor: $(cd "$prefix" && pwd -P)/share/doc/scenario-tool/authoring.md" ] ||
+  fail "lsp --help does not name the installed guide: $guide"
 
 page() { MANWIDTH=100 MANPAGER=cat PAGER=cat man -l "$prefix/share/man/man1/$1" 2>&1; }
 tool_page=$(page scenario-tool.1.gz)

@@ -327,6 +327,23 @@ TEST(LspDiagnostics, FaultsAndWarningsLandOnTheirCharacters) {
 
 // Past the first 5000, one diagnostic says how many more there are; a text
 // beyond a script's largest size is not checked at all.
+// A partner read from the disk in UTF-16 (a Windows editor's "Unicode") is
+// converted as the tool converts it: the train script is checked against
+// its route, here a signal past the end of the line.
+TEST(LspDiagnostics, APartnerInUtf16IsRead) {
+  Session s;
+  std::string wide = "\xFF\xFE";
+  for (const char c : line_script({})) wide += {c, '\0'};
+  s.platform.files["/s/S_linea.txt"] = wide;
+  const std::string uri = "file:///s/S_1-.txt";
+  serve(s, frame(initialize()) + frame(open(uri, train_script({"segnale,  90000,  2,  4,  0,  0,  0,  0,  0,  0,  0,  0"}))) +
+               frame(request(2, "shutdown")) + frame(notification("exit")));
+  const std::vector<json> published = with_method(s.out, "textDocument/publishDiagnostics");
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_NE(published[0]["params"]["diagnostics"].dump().find("oltre la fine della linea (88000 m)"), std::string::npos)
+      << published[0].dump();
+}
+
 TEST(LspDiagnostics, TheListStopsAtItsCapAndAHugeTextIsRefused) {
   Session s;
   s.platform.files["/s/S_linea.txt"] = line_script({});

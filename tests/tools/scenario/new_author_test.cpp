@@ -101,7 +101,9 @@ TEST(NewAuthor, OneRangeForTheSpeed) {
     int status;
     std::string says;  // empty: nothing
   } cases[] = {
-      {1275, 0, ""},
+      {350, 0, ""},
+      {1275, 0, "treno.txt:3:18: avviso: campo 2 (velocita) di \"velocita\": 1275 km/h va oltre i valori di ogni linea "
+                "reale (da 0 a 350 km/h): il compilatore lo tiene così; manca o avanza una cifra?\n"},
       {87, 0, "treno.txt:3:18: avviso: campo 2 (velocita) di \"velocita\": 87 km/h non è un multiplo di 5: si arrotonda "
               "a 85 km/h\n"},
       {1277, 0, "treno.txt:3:18: avviso: campo 2 (velocita) di \"velocita\": 1277 è fuori dal campo da 0 a 1275; si "
@@ -187,7 +189,9 @@ TEST(NewAuthor, TheCommandLineNamesWhatItRefuses) {
        "lettere, cifre e segni ASCII (scrivi la lettera senza accento)\nPer l'aiuto: scenario-tool check --help\n",
        ""},
       {{"check", "--help"}, 0, "", "lettere, cifre e segni ASCII"},
-      {{"check", "--help"}, 0, "", "share/doc/scenario-tool/script-format.md"},
+      // The built tool is not installed: it points at the sources (the
+      // installed one names its own docs, in the install test).
+      {{"check", "--help"}, 0, "", "docs/script-format.md nei sorgenti (questo scenario-tool non è installato)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));

@@ -124,8 +124,20 @@ TEST(ScriptWarnings, OnePerKindWithItsPlaceAndTheFilesUnchanged) {
        "treno.txt:4:12: avviso: \"aderenza\" a 3000 m viene dopo una riga a 5000 m: le righe vanno in ordine crescente di "
        "posizione"},
       {"a line whose fields run onto the next", kLine, train_script({"orologio,  7,  29", "40"}),
-       "treno.txt:2:1: avviso: la riga di \"orologio\" finisce prima del campo 3 (secondi): il campo 3 (secondi) è preso "
-       "dalla riga seguente"},
+       "treno.txt:2:1: avviso: la riga di \"orologio\" ha 2 campi invece di 3: il campo 3 (secondi) è preso dalla riga "
+       "seguente"},
+      {"gradient of 120 per mille, meant 12", line_script({"pendenza,  1500,  120"}), kTrain,
+       "linea.txt:5:19: avviso: campo 2 (pendenza) di \"pendenza\": 120 ‰ va oltre i valori di ogni linea reale (da -60 "
+       "a 60 ‰): il compilatore lo tiene così; manca o avanza una cifra?"},
+      {"train speed of 1200 km/h", kLine, train_script({"velocita,  0,  1200"}),
+       "treno.txt:2:16: avviso: campo 2 (velocita) di \"velocita\": 1200 km/h va oltre i valori di ogni linea reale (da 0 "
+       "a 350 km/h): il compilatore lo tiene così; manca o avanza una cifra?"},
+      {"speed board of 1250 km/h", line_script({"indicatori_vmax,  1550,  1250,  135,  135,  0,    ,    ,    ,  0"}), kTrain,
+       "linea.txt:5:26: avviso: campo 2 (vas) di \"indicatori_vmax\": 1250 km/h va oltre i valori di ogni linea reale (da 0 "
+       "a 350 km/h): il compilatore lo tiene così; manca o avanza una cifra?"},
+      {"slow order at -60 km/h", kLine, train_script({"rallentamento,  10000,  -60,  1000,  0,  0,  0"}),
+       "treno.txt:2:25: avviso: campo 2 (v) di \"rallentamento\": -60 km/h va oltre i valori di ogni linea reale (da 0 a "
+       "350 km/h): il compilatore lo tiene così; manca o avanza una cifra?"},
       {"a byte that is no text", kLine, train_script({station(13900, "12", "VALENZA\x81")}),
        "treno.txt:2:91: avviso: il file contiene il byte 81, che non è testo in Windows-1252: è davvero uno script? Viene "
        "letto come sta"},
@@ -197,6 +209,55 @@ TEST(ScriptWarnings, AMisspeltKeywordOnALineOfFieldsIsAnError) {
   }
 }
 
+// The values at the edge of what a real line has pass without a word.
+TEST(ScriptWarnings, PlausibleValuesPassSilently) {
+  TempFolder in;
+  const RunResult r =
+      tool(line_script({"pendenza,  0,  -60", "pendenza,  1500,  60", "indicatori_vmax,  1550,  350,  0,  0,  0,    ,    ,    ,  0"}),
+           train_script({"velocita,  0,  350", "rallentamento,  10000,  0,  1000,  0,  0,  0"}), {"check", "--strict"}, in);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+// A comma inside a station's name or a signboard's text ends the field: the
+// compiler keeps the text up to it and reads the rest as items of their own.
+// The name stored changes silently, so the check makes it an error.
+TEST(ScriptWarnings, ACommaInsideATextIsAnError) {
+  const Case cases[] = {
+      {"a station's name", kLine, train_script({station(13900, "12", "DESENZANO, CITT\xC0")}),
+       "treno.txt:2:84: errore: campo 17 (nome) di \"stazione\": la virgola chiude il campo, che il compilatore tiene come "
+       "\"DESENZANO\"; \"CITTÀ\", dopo la virgola, non è una parola chiave ed è saltato: togli la virgola"},
+      {"a station's name whose rest holds a keyword", kLine,
+       train_script({station(13900, "12", "PIANA, ABBATTIMENTO"), "5000,  1"}),
+       "treno.txt:2:84: errore: campo 17 (nome) di \"stazione\": la virgola chiude il campo, che il compilatore tiene come "
+       "\"PIANA\"; \"ABBATTIMENTO\", dopo la virgola, è letto come la parola chiave \"abbattimento\", con i campi che "
+       "seguono: togli la virgola"},
+      {"a signboard's text", line_script({"cartello_indicatore,  2000,  (Fiume ), (TANARO)"}), kTrain,
+       "linea.txt:5:30: errore: campo 2 (testo) di \"cartello_indicatore\": la virgola chiude il campo, che il compilatore "
+       "tiene come \"(Fiume )\"; \"(TANARO)\", dopo la virgola, non è una parola chiave ed è saltato: togli la virgola"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder in;
+    const RunResult r = tool(c.line, c.train, {"check"}, in);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.warning + "\n"), std::string::npos) << r.err;
+    // Said once: the rest of the line is no second finding.
+    EXPECT_EQ(r.err.find("non è una parola chiave e la riga viene ignorata"), std::string::npos) << r.err;
+
+    // The files are the installer's, whose name is the text up to the comma.
+    const RunResult w = tool(c.line, c.train, {"compile", "--force", "--out", "o"}, in);
+    const std::vector<std::string> expected = installer_files(c.line, c.train);
+    EXPECT_EQ(read_bytes(in.file("o/Ferrovello_linea.dat")), expected[0]);
+    EXPECT_EQ(read_bytes(in.file("o/Ferrovello_2632.sim")), expected[1]);
+  }
+  // A comma that ends the line leaves the name whole.
+  TempFolder in;
+  const RunResult r = tool(kLine, train_script({station(13900, "12", "DESENZANO,")}), {"check", "--strict"}, in);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
 TEST(ScriptWarnings, TheEmbeddedScenarioHasNone) {
   TempFolder in;
   FolderScenario s;  // the scripts as real files, read back as an author would give them
@@ -259,6 +320,61 @@ TEST(ScriptText, Utf8IsConvertedOrRefused) {
   EXPECT_EQ(bad.out, "");
 }
 
+// Text saved as "Unicode" by a Windows editor: UTF-16 with its byte-order
+// mark, either byte order. Converted as UTF-8 is, with the same fault for a
+// character the code page has not; refused when it is not UTF-16 throughout.
+std::string utf16(const std::string& utf8, bool big_endian) {
+  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    uint32_t cp = b;
+    size_t n = 1;
+    if (b >= 0xE0) {
+      cp = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) | (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+      n = 3;
+    } else if (b >= 0xC0) {
+      cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+      n = 2;
+    }
+    const char hi = static_cast<char>(cp >> 8), lo = static_cast<char>(cp & 0xFF);
+    out += big_endian ? std::string{hi, lo} : std::string{lo, hi};
+    i += n;
+  }
+  return out;
+}
+
+TEST(ScriptText, Utf16IsConvertedOrRefused) {
+  const std::string cp1252 = train_script({station(30550, "26", "VALLE LOMELLIN\xC0")});
+  const std::string utf8 = train_script({station(30550, "26", "VALLE LOMELLIN\xC3\x80")});
+  for (const bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big endian" : "little endian");
+    TempFolder in;
+    const RunResult r = tool(kLine, utf16(utf8, big), {"compile", "--out", "o"}, in);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, std::string("treno.txt:1:1: nota: il file è in UTF-16 (") + (big ? "big" : "little") +
+                         " endian): è stato convertito in Windows-1252, la codifica degli script, prima di compilarlo\n");
+    EXPECT_EQ(read_bytes(in.file("o/Ferrovello_2632.sim")), installer_files(kLine, cp1252)[1]);
+    // The line script too, and every command that reads scripts.
+    EXPECT_EQ(tool(utf16(kLine, big), kTrain, {"check", "--strict"}, in).status, 0);
+  }
+
+  TempFolder in;
+  const RunResult bad = tool(kLine, utf16(train_script({"stazione,  0,  8,  400,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,   A\xE2\x86\x92" "B"}), false), {"check"}, in);
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "treno.txt:2:80: il carattere \"\xE2\x86\x92\" (U+2192) non esiste in Windows-1252, la codifica "
+                     "degli script: sostituiscilo\n");
+
+  const RunResult odd = tool(kLine, utf16(kTrain, false) + "x", {"check"}, in);
+  EXPECT_EQ(odd.status, 1);
+  EXPECT_EQ(odd.err, "treno.txt: il file comincia come UTF-16 (little endian), ma al byte " +
+                         std::to_string(utf16(kTrain, false).size()) +
+                         " non lo è più (un byte in più alla fine): non si può convertire con certezza; salvalo in UTF-8\n");
+  const RunResult lone = tool(kLine, utf16(kTrain, false) + std::string("\x00\xD8", 2) + utf16("x", false).substr(2), {"check"}, in);
+  EXPECT_EQ(lone.status, 1);
+  EXPECT_NE(lone.err.find("(un surrogato spaiato): non si può convertire con certezza; salvalo in UTF-8"), std::string::npos)
+      << lone.err;
+}
+
 TEST(ScriptFaults, ReadFaultsQuoteTheInput) {
   struct Quoted {
     const char* what;
@@ -271,11 +387,18 @@ TEST(ScriptFaults, ReadFaultsQuoteTheInput) {
       {"outside its width", train_script({station(13900, "256", "VALENZA")}),
        " Errore n. 25\ntreno.txt:2:20: campo 2 (tipo) di \"stazione\": 256 non sta in 8 bit: il campo va da 0 a 255\n"},
       {"a line cut short", train_script({"segnale,  7900,  2,  4", signal("9000")}),
-       " Errore n. 25\ntreno.txt:2:1: la riga di \"segnale\" finisce dopo il campo 3 (s1): mancano i campi da 4 a 11 "
-       "(s2, s3, rapp, dx, d1, d2, d3, tempo) (\"segnale\" non è un numero intero)\n"},
+       " Errore n. 25\ntreno.txt:2:1: la riga di \"segnale\" ha 3 campi invece di 11 e finisce dopo il campo 3 (s1): "
+       "mancano i campi da 4 a 11 (s2, s3, rapp, dx, d1, d2, d3, tempo) (\"segnale\" non è un numero intero)\n"},
+      {"one field too few, the next line's keyword taken for it", train_script({"segnale,  7900,  2,  4,  0,  0,  0,  0,  0,  0,  0", signal("9000")}),
+       " Errore n. 25\ntreno.txt:2:1: la riga di \"segnale\" ha 10 campi invece di 11 e finisce dopo il campo 10 (d3): "
+       "manca il campo 11 (tempo) (\"segnale\" non è un numero intero)\n"},
+      {"one number too few before a station's name",
+       train_script({"stazione,  13900,  12,  300,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,   VALENZA"}),
+       " Errore n. 25\ntreno.txt:2:1: la riga di \"stazione\" ha 16 campi invece di 17: ne manca uno, e il campo 16 "
+       "(secondi) prende \"VALENZA\", che non è un numero intero\n"},
       {"a line cut short by the end of the file", crlf({"[generale]", "abbattimento,  5000"}),
-       " Errore n. 25\ntreno.txt:2:1: la riga di \"abbattimento\" finisce dopo il campo 1 (posizione), con il file: manca "
-       "il campo 2 (valore)\n"},
+       " Errore n. 25\ntreno.txt:2:1: la riga di \"abbattimento\" ha 1 campo invece di 2 e finisce dopo il campo 1 "
+       "(posizione), con il file: manca il campo 2 (valore)\n"},
       {"a comment read as a keyword", train_script({"; qui il segnale di partenza", signal("9000")}),
        " Errore n. 25\ntreno.txt:2:1: la riga di \"segnale\" finisce subito dopo la parola chiave: mancano i campi da 1 a "
        "11 (posizione, sx, s1, s2, s3, rapp, dx, d1, d2, d3, tempo) (\"segnale\" non è un numero intero)\n"},
