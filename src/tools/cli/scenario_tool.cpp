@@ -62,8 +62,8 @@ constexpr const char* kCartella = "CARTELLA";
 
 // Texts of the help for the commands that take the names from the scripts'
 // file names.
-constexpr const char* kNomeDaiFile = "; senza, da NOME_linea.txt o NOME_TRENO-.txt";
-constexpr const char* kNumeroDaiFile = "; senza, da NOME_TRENO-.txt";
+constexpr const char* kNomeDaiFile = "; senza, lo dà il nome degli script (NOME_linea.txt, NOME_TRENO-.txt) che lo contiene";
+constexpr const char* kNumeroDaiFile = "; senza, lo dà il nome dello script del treno (NOME_TRENO-.txt) che lo contiene";
 
 void opzioni_nomi(CLI::App* cmd, ferrovello::CompileOptions& o, bool dai_file = false) {
   // The names become the names of the files the installer writes on any
