@@ -48,10 +48,14 @@ inline void opzioni_diff(CLI::App* f, DiffOptions& o, const ControlloFile& file_
                 "oppure lo script della linea e quello del treno, compilati in memoria")
       ->type_name("A B")->required()->expected(2, 4)->check(file_esistente);
   const auto nome = [](const std::string& v) { return nome_non_valido(v); };
-  f->add_option("--name", o.name, "Nome dello scenario, nei nomi dei file e nei codici di gara")
-      ->capture_default_str()->check(nome);
-  f->add_option("--train-number", o.train_number, "Numero del treno, nei nomi dei file e nei codici di gara")
-      ->capture_default_str()->check(nome);
+  f->add_option("--name", o.name,
+                "Nome dello scenario: dà i nomi dei file cercati in una cartella (NOME_linea.dat) e i codici di gara "
+                "degli script compilati; senza, lo dà il nome di una coppia di script (NOME_linea.txt, NOME_TRENO-.txt) che lo contiene")
+      ->capture_default_str()->check(nome)->type_name("NOME");
+  f->add_option("--train-number", o.train_number,
+                "Numero del treno: nei nomi dei file cercati (NOME_NUMERO.dat, .sim) e nei codici di gara; senza, lo dà "
+                "il nome dello script del treno (NOME_TRENO-.txt) che lo contiene")
+      ->capture_default_str()->check(nome)->type_name("NUMERO");
   f->add_flag("--json", o.json, "Scrive le differenze in JSON, con ogni campo come è memorizzato");
   f->footer("Stato d'uscita: 0 se A e B sono uguali, 1 se differiscono, 2 per un errore d'uso o se A o B non si "
             "possono leggere o compilare");

@@ -17,6 +17,7 @@
 #include "tools/cli/place_diff_options.h"
 #include "tools/package/package_command.h"
 #include "tools/plot/plot_command.h"
+#include "tools/scenario/script_names.h"
 #include "tools/serve/serve_command.h"
 #include "tools/text/standard_output.h"
 #include "tools/view/view_command.h"
@@ -96,7 +97,12 @@ std::string nessun_controllo(const std::string&) { return {}; }
 constexpr const char* kFile = "FILE";
 constexpr const char* kCartella = "CARTELLA";
 
-void opzioni_nomi(CLI::App* cmd, ferrovello::CompileOptions& o) {
+// Texts of the help for the commands that take the names from the scripts'
+// file names.
+constexpr const char* kNomeDaiFile = "; senza, lo dà il nome degli script (NOME_linea.txt, NOME_TRENO-.txt) che lo contiene";
+constexpr const char* kNumeroDaiFile = "; senza, lo dà il nome dello script del treno (NOME_TRENO-.txt) che lo contiene";
+
+void opzioni_nomi(CLI::App* cmd, ferrovello::CompileOptions& o, bool dai_file = false) {
   // The names become the names of the files the installer writes on any
   // system, from a program that runs in any code page: ASCII only, said
   // with the letter to change.
@@ -118,14 +124,15 @@ void opzioni_nomi(CLI::App* cmd, ferrovello::CompileOptions& o) {
     return difetto;
   };
   cmd->add_option("--name", o.name,
-                  "Nome dello scenario e dei suoi file: lettere, cifre e segni ASCII, senza / \\ : * ? \" < > |")
+                  std::string("Nome dello scenario e dei suoi file: lettere, cifre e segni ASCII, senza / \\ : * ? \" < > |") +
+                      (dai_file ? kNomeDaiFile : ""))
       ->capture_default_str()->check(nome)->type_name("NOME");
-  cmd->add_option("--train-number", o.train_number, "Numero del treno")
+  cmd->add_option("--train-number", o.train_number, std::string("Numero del treno") + (dai_file ? kNumeroDaiFile : ""))
       ->capture_default_str()->check(nome)->type_name("NUMERO");
 }
 
 // The options of a scenario, which every command that compiles one takes.
-void opzioni_script(CLI::App* cmd, ferrovello::CompileOptions& o, bool obbligatori) {
+void opzioni_script(CLI::App* cmd, ferrovello::CompileOptions& o, bool obbligatori, bool nomi_dai_file = false) {
   CLI::Option* l = cmd->add_option("--line", o.line, "Script della linea (- per lo standard input)")->type_name(kFile);
   CLI::Option* t = cmd->add_option("--train", o.train, "Script del treno (- per lo standard input)")->type_name(kFile);
   if (obbligatori) {
@@ -135,7 +142,7 @@ void opzioni_script(CLI::App* cmd, ferrovello::CompileOptions& o, bool obbligato
     l->needs(t);
     t->needs(l);
   }
-  opzioni_nomi(cmd, o);
+  opzioni_nomi(cmd, o, nomi_dai_file);
 }
 
 void opzioni_controllo(CLI::App* cmd, ferrovello::CompileOptions& o, const char* senza_linea) {
@@ -176,6 +183,7 @@ struct Valori {
   bool servi = false;  // view --serve
   std::string scripts_out;
   ferrovello::CompileOptions scripts_names;
+  bool scripts_documents = false;
   ferrovello::PackageOptions package;
   bool per_windows = false;
   bool per_linux = false;
@@ -252,7 +260,7 @@ void opzioni_plot(CLI::App* p, Valori& v) {
   p->add_option("--sim", v.plot.sim, "Con --line-file: il file degli elementi, per i nomi delle stazioni e le progressive")
       ->type_name(kFile)->needs(lf);
   p->add_option("--dat", v.plot.dat, "Con --line-file: il file del percorso, per il profilo")->type_name(kFile)->needs(lf);
-  opzioni_script(p, v.plot.scripts, false);
+  opzioni_script(p, v.plot.scripts, false, true);
   p->add_option("--from", v.plot.from,
                 "Disegna il percorso dal luogo KM: metri dall'inizio (36529) o progressiva chilometrica (35+029)")
       ->type_name("KM")->check(ferrovello::luogo_non_valido);
@@ -287,7 +295,7 @@ void opzioni_view(CLI::App* w, Valori& v) {
   vs->needs(vd);
   w->add_option("--line-file", v.view.line_file, "Con --dat e --sim: il file della linea (_linea.dat), per la pianta")
       ->type_name(kFile)->needs(vd);
-  opzioni_script(w, v.view.scripts, false);
+  opzioni_script(w, v.view.scripts, false, true);
   CLI::Option* vserve = w->add_flag("--serve", v.servi, "Serve la pagina su 127.0.0.1 e la aggiorna a ogni salvataggio di --line "
                                                 "o --train, finché non si preme Ctrl-C")->excludes(vo)->excludes(vd);
   w->add_option("--port", v.serve.port, "Con --serve: la porta (senza, una porta libera)")->type_name("N")->needs(vserve);
@@ -318,7 +326,10 @@ int lancia_view(Valori& v) {
 void opzioni_scripts(CLI::App* s, Valori& v) {
   s->add_option("--out", v.scripts_out, "Cartella degli script (creata se manca)")->required()->type_name(kCartella);
   opzioni_nomi(s, v.scripts_names);
-  s->add_flag("--force", v.scripts_names.force, "Sovrascrive gli script già presenti nella cartella");
+  s->add_flag("--documents", v.scripts_documents,
+              "Scrive anche la scheda treno, il modulo dei rallentamenti e le note dello scenario incorporato, in "
+              "UTF-8, come modelli per package --card, --slow-orders e --notes");
+  s->add_flag("--force", v.scripts_names.force, "Sovrascrive i file già presenti nella cartella");
 }
 
 void vincoli_scripts(const CLI::App&, const Valori& v) {
@@ -330,15 +341,15 @@ void vincoli_scripts(const CLI::App&, const Valori& v) {
 int lancia_scripts(Valori& v) {
   ToolPlatform platform(v.scripts_out);
   return stato_finale(platform, ferrovello::esegui_scripts(v.scripts_names.name, v.scripts_names.train_number,
-                                                           v.scripts_names.force, platform));
+                                                           v.scripts_names.force, v.scripts_documents, platform));
 }
 
 void opzioni_package(CLI::App* g, Valori& v) {
   ferrovello::PackageOptions& o = v.package;
-  opzioni_script(g, o.scripts, true);
-  g->add_option("--card", o.card, "La scheda treno (testo UTF-8)")->type_name(kFile);
-  g->add_option("--slow-orders", o.slow_orders, "Il modulo dei rallentamenti (testo UTF-8)")->type_name(kFile);
-  g->add_option("--notes", o.notes, "Le note dello scenario (testo UTF-8)")->type_name(kFile);
+  opzioni_script(g, o.scripts, true, true);
+  g->add_option("--card", o.card, "La scheda treno (testo UTF-8 o Windows-1252)")->type_name(kFile);
+  g->add_option("--slow-orders", o.slow_orders, "Il modulo dei rallentamenti (testo UTF-8 o Windows-1252)")->type_name(kFile);
+  g->add_option("--notes", o.notes, "Le note dello scenario (testo UTF-8 o Windows-1252)")->type_name(kFile);
   CLI::Option* w = g->add_flag("--windows", v.per_windows, "Un programma per Windows (da Ferrovello.exe)");
   g->add_flag("--linux", v.per_linux, "Un programma per Linux (da ferrovello)")->excludes(w);
   g->add_option("--stub", o.stub, "L'installatore da cui partire (se non sta accanto a questo programma né in ../share/ferrovello/)")
@@ -410,6 +421,24 @@ void vincoli_nomi(const Valori& v) {
       throw CLI::ValidationError("--name e --train-number", conflitto);
     }
   }
+}
+
+// A scenario's names that the command line leaves out come from its
+// scripts' file names (NOME_linea.txt, NOME_TRENO-.txt), for the commands
+// that show, compare or package it; `compile` and `check` keep the defaults.
+void nomi_mancanti_dai_file(CLI::App& app, Valori& v) {
+  const auto completa = [&](const char* comando, ferrovello::CompileOptions& o) {
+    const CLI::App* c = app.get_subcommand(comando);
+    if (!c->parsed()) return;
+    ferrovello::completa_nomi(o.line, o.train, c->count("--name") == 0, c->count("--train-number") == 0, o.name,
+                              o.train_number);
+  };
+  completa("view", v.view.scripts);
+  completa("plot", v.plot.scripts);
+  completa("package", v.package.scripts);
+  const CLI::App* d = app.get_subcommand("diff");
+  v.diff.name_from_files = d->count("--name") == 0;
+  v.diff.train_number_from_files = d->count("--train-number") == 0;
 }
 
 int esegui(int argc, char** argv);
@@ -486,6 +515,7 @@ int esegui(int argc, char** argv) {
       const Sottocomando& s = kSottocomandi[i];
       if (comandi[i]->parsed() && s.vincoli != nullptr) s.vincoli(*comandi[i], valori);
     }
+    nomi_mancanti_dai_file(app, valori);
     vincoli_nomi(valori);
   } catch (const CLI::ParseError& e) {
     // Help and version on standard output, a usage error on standard error.

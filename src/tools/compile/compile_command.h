@@ -10,9 +10,12 @@ namespace ferrovello {
 
 // `compile`: the binary files into the output folder. Returns the exit status.
 int esegui_compile(const CompileOptions& o, Platform& base);
-// `scripts`: writes the embedded line and train scripts, as the installer does.
-// Writes the embedded scripts into the folder of `base`; a script already
-// there is written over only with `force`.
-int esegui_scripts(const std::string& name, const std::string& train_number, bool force, Platform& base);
+// `scripts`: writes the embedded line and train scripts into the folder of
+// `base`, as the installer does, and with `documents` the driver's
+// documents the installer writes (train card, slow-order form, notes) as
+// UTF-8 templates for `package`; a file already there is written over only
+// with `force`.
+int esegui_scripts(const std::string& name, const std::string& train_number, bool force, bool documents,
+                   Platform& base);
 
 }  // namespace ferrovello

@@ -17,6 +17,7 @@
 #include "platform/visible_text.h"
 #include "tools/scenario/memory_compile.h"
 #include "tools/scenario/prepared_scripts.h"
+#include "tools/scenario/script_names.h"
 #include "tools/text/cp1252.h"
 #include "tools/compiled/record_words.h"
 #include "tools/compiled/file_decoders.h"
@@ -94,7 +95,7 @@ bool carica_cartella(const DiffOptions& o, Platform& platform, Lato& l) {
   for (const std::string& nome : {dat, sim}) {
     if (!platform.exists(nome)) {
       platform.show_message("Nella cartella \"" + l.cartella + "\" manca il file \"" + nome +
-                            "\" (i nomi cercati vengono da --name e --train-number)");
+                            "\" (i nomi cercati vengono da --name e --train-number, o dai nomi degli script dell'altro lato)");
       return false;
     }
   }
@@ -122,6 +123,7 @@ bool compila_lato(const DiffOptions& o, Platform& base, Lato& l) {
   c.train = l.treno;
   c.name = o.name;
   c.train_number = o.train_number;
+  completa_nomi(l.linea, l.treno, o.name_from_files, o.train_number_from_files, c.name, c.train_number);
   ScriptPreparati p;
   if (!prepara_script(c, base, p)) return false;
   CompilazioneInMemoria r = compila_in_memoria(c, p, base);
@@ -324,7 +326,15 @@ int esegui_diff(const DiffOptions& o, Platform& platform, std::string& out) {
   Lato a;
   Lato b;
   if (!dividi_lati(platform, o.scenari, a, b)) return kDiffGuasto;
-  if (!carica(o, platform, a) || !carica(o, platform, b)) return kDiffGuasto;
+  // Without the options, a folder's files are looked for under the names
+  // that the scripts of the other side give.
+  DiffOptions nomi = o;
+  for (const Lato* l : {&a, &b}) {
+    if (!l->cartella.empty()) continue;
+    completa_nomi(l->linea, l->treno, o.name_from_files, o.train_number_from_files, nomi.name, nomi.train_number);
+    break;
+  }
+  if (!carica(nomi, platform, a) || !carica(nomi, platform, b)) return kDiffGuasto;
   const Differenze d = confronta(a, b);
   if (o.json) {
     scrivi(out, "%s\n", json_differenze(a, b, d).dump().c_str());

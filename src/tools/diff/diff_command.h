@@ -16,6 +16,10 @@ struct DiffOptions {
   std::vector<std::string> scenari;
   std::string name = kNomeScenario;
   std::string train_number = kNumeroTreno;
+  // Without --name or --train-number: a side given as scripts takes them
+  // from its files' names where they give them.
+  bool name_from_files = false;
+  bool train_number_from_files = false;
   bool json = false;
 };
 

@@ -4,13 +4,11 @@
 #include <cctype>
 
 #include "tools/scenario/language_reference.h"
+#include "tools/scenario/script_names.h"
 
 namespace ferrovello {
 
 namespace {
-
-constexpr std::string_view kSuffissoLinea = "_linea.txt";
-constexpr std::string_view kSuffissoTreno = "-.txt";
 
 bool finisce_con(std::string_view t, std::string_view s) {
   return t.size() >= s.size() && t.substr(t.size() - s.size()) == s;
@@ -153,10 +151,10 @@ Coppia coppia_di(Platform& base, const Documenti& documenti, const std::string& 
   dividi(percorso, cartella, nome);
   Coppia c;
   if (dal_file_coppie(base, cartella, nome, c)) return c;
-  if (finisce_con(nome, kSuffissoLinea)) {
+  if (const std::string scenario = scenario_della_linea(nome); !scenario.empty()) {
     c.linea = percorso;
     // NOME_TRENO-.txt: an open one first, else the first of the folder.
-    const std::string prefisso = nome.substr(0, nome.size() - kSuffissoLinea.size()) + "_";
+    const std::string prefisso = scenario + "_";
     std::vector<std::string> nomi;
     std::string perche;
     base.list_folder(cartella.empty() ? "." : cartella.substr(0, cartella.size() - 1), nomi, perche);
@@ -173,8 +171,8 @@ Coppia coppia_di(Platform& base, const Documenti& documenti, const std::string& 
   if (finisce_con(nome, kSuffissoTreno)) {
     c.treno = percorso;
     // NOME_TRENO-.txt: NOME ends at one of the "_", the last that gives a line script.
-    for (size_t u = nome.rfind('_'); u != std::string::npos && u > 0; u = nome.rfind('_', u - 1)) {
-      const std::string linea = cartella + nome.substr(0, u) + std::string(kSuffissoLinea);
+    for (const NomiScenario& taglio : divisioni_del_treno(nome)) {
+      const std::string linea = cartella + taglio.name + std::string(kSuffissoLinea);
       if (esiste(base, documenti, linea)) {
         c.linea = linea;
         break;

@@ -12,12 +12,18 @@ namespace ferrovello {
 
 namespace {
 
-// Reads an author's text and turns it into the bytes the installer writes.
+// Reads an author's document and turns it into the bytes the installer
+// writes: read as the scripts are, UTF-8 converted and anything else taken
+// as Windows-1252 already.
 bool testo_autore(Platform& base, const std::string& nome, std::string& out, uint64_t massimo, const char* cosa) {
-  std::string utf8;
-  if (!leggi_file(base, nome, utf8, massimo, cosa)) return false;
+  std::string letto;
+  if (!leggi_file(base, nome, letto, massimo, cosa)) return false;
+  if (!e_utf8(letto)) {
+    out = righe_windows(letto);
+    return true;
+  }
   std::string perche;
-  if (testo_windows(utf8, out, perche)) return true;
+  if (testo_windows(letto, out, perche)) return true;
   base.show_message(nome + ":" + perche);
   return false;
 }

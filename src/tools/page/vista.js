@@ -297,6 +297,64 @@ function geoProfilo(W, H) {
 }
 function xDiMetro(m) { const r = profilo.getBoundingClientRect(); return SX + (m - f0) / (f1 - f0) * (r.width - SX - DX); }
 function metroDiX(x) { const r = profilo.getBoundingClientRect(); return f0 + (x - SX) / (r.width - SX - DX) * (f1 - f0); }
+// The marks of the lane under the speed band: the kinds of cell each shows,
+// its colour, and its shape drawn at x above the lane's foot b, spanning
+// `alto` to `basso` pixels above it. The legend shows each of them, in its
+// own colour, with its name (in `scritta` where the mark's colour is too pale
+// for a text).
+const SEGNI = [
+  { nome: 'segnali', tipi: [1], colore: '#111', alto: 22, basso: 0, disegna: function (g, x, b, pochi) {
+    g.strokeStyle = this.colore; g.lineWidth = 1.5;
+    g.beginPath(); g.moveTo(x, b); g.lineTo(x, b - 16); g.stroke();
+    if (pochi) { g.fillStyle = this.colore; g.beginPath(); g.arc(x, b - 19, 3, 0, 2 * Math.PI); g.fill(); }
+  } },
+  { nome: 'indicatori di velocità', tipi: [6], colore: '#1f4e8c', alto: 38, basso: 29, disegna: function (g, x, b) {
+    g.fillStyle = this.colore;
+    g.beginPath(); g.moveTo(x, b - 38); g.lineTo(x - 5, b - 29); g.lineTo(x + 5, b - 29); g.fill();
+  } },
+  { nome: 'rallentamenti', tipi: [2, 3, 4], colore: '#e67e22', alto: 38, basso: 29, disegna: function (g, x, b) {
+    g.fillStyle = this.colore; g.fillRect(x - 2.5, b - 38, 5, 9);
+  } },
+  { nome: 'avvicinamento all’avviso', tipi: [5], colore: '#f0b27a', scritta: '#c87f3a', alto: 38, basso: 29,
+    disegna: function (g, x, b) { g.fillStyle = this.colore; g.fillRect(x - 2.5, b - 38, 5, 9); } },
+  { nome: 'abbattimenti', tipi: [12, 13], colore: '#7d3c98', alto: 27, basso: 19, disegna: function (g, x, b) {
+    g.fillStyle = this.colore;
+    g.beginPath(); g.moveTo(x, b - 27); g.lineTo(x + 4, b - 23); g.lineTo(x, b - 19); g.lineTo(x - 4, b - 23); g.fill();
+  } },
+  { nome: 'cartelli', tipi: [14], colore: '#7f8c8d', alto: 47, basso: 42, disegna: function (g, x, b) {
+    g.fillStyle = this.colore; g.fillRect(x - 2.5, b - 47, 5, 5);
+  } },
+  { nome: 'fermate', tipi: [10], colore: '#c0392b', alto: 24, basso: 0, disegna: function (g, x, b) {
+    g.fillStyle = this.colore; g.fillRect(x - 1, b - 24, 2, 24); g.fillRect(x, b - 24, 7, 5);
+  } },
+  // Drawn along the foot of the lane over the cells it holds, not per cell.
+  { nome: 'montagna', tipi: [], colore: 'rgba(122,92,0,0.35)', scritta: '#7a5c00', alto: 4, basso: 0,
+    disegna: function (g, x, b) { g.fillStyle = this.colore; g.fillRect(x - 7, b - 4, 14, 4); } },
+];
+const SEGNO_DEL_TIPO = {};
+for (const s of SEGNI) for (const t of s.tipi) SEGNO_DEL_TIPO[t] = s;
+const SEGNO_MONTAGNA = SEGNI[SEGNI.length - 1];
+
+// The legend of the lane from (x, y), the middle of its first row, up to x1:
+// each mark at most 12 pixels tall, then its name in its colour; a row
+// that is full goes on in the next.
+function legendaCorsia(g, x, y, x1) {
+  g.font = '11px "DejaVu Sans", sans-serif'; g.lineJoin = 'round'; g.textAlign = 'left';
+  const x0 = x;
+  for (const s of SEGNI) {
+    const largo = 14 + g.measureText(s.nome).width;
+    if (x > x0 && x + largo > x1) { x = x0; y += 15; }
+    const k = Math.min(1, 12 / (s.alto - s.basso));
+    g.save();
+    g.fillStyle = 'rgba(255,255,255,0.85)'; g.fillRect(x - 2, y - 7, largo + 4, 14);
+    g.translate(x + 5, y); g.scale(k, k);
+    s.disegna(g, 0, (s.alto + s.basso) / 2, true);
+    g.restore();
+    g.fillStyle = s.scritta || s.colore; g.fillText(s.nome, x + 12, y + 4);
+    x += largo + 12;
+  }
+}
+
 function passoTacche(pxPerM) {
   const passi = [50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000, 200000];
   for (const p of passi) if (p * pxPerM >= 80) return p;
@@ -326,7 +384,7 @@ function disegnaProfilo() {
     g.fillRect(X(st.da), G.pTop, Math.max(1, X(st.a) - X(st.da)), G.oBas - G.pTop);
   }
   // Mountain sections along the foot of the speed band.
-  g.fillStyle = 'rgba(122,92,0,0.35)';
+  g.fillStyle = SEGNO_MONTAGNA.colore;
   for (let c = ca; c <= cb; c++) {
     if (!C.montagna[c]) continue;
     let e = c;
@@ -390,26 +448,8 @@ function disegnaProfilo() {
   const pochi = (f1 - f0) <= 60000;
   for (const o of oggetti) {
     if (o.cella < ca || o.cella > cb) continue;
-    const x = X(metroDi(o.cella));
-    const b = G.oBas;
-    if (o.kind === 1) {
-      g.strokeStyle = '#111'; g.lineWidth = 1.5;
-      g.beginPath(); g.moveTo(x, b); g.lineTo(x, b - 16); g.stroke();
-      if (pochi) { g.fillStyle = '#111'; g.beginPath(); g.arc(x, b - 19, 3, 0, 2 * Math.PI); g.fill(); }
-    } else if (o.kind === 6) {
-      g.fillStyle = '#1f4e8c';
-      g.beginPath(); g.moveTo(x, b - 38); g.lineTo(x - 5, b - 29); g.lineTo(x + 5, b - 29); g.fill();
-    } else if (o.kind >= 2 && o.kind <= 5) {
-      g.fillStyle = o.kind === 5 ? '#f0b27a' : '#e67e22';
-      g.fillRect(x - 2.5, b - 38, 5, 9);
-    } else if (o.kind === 12 || o.kind === 13) {
-      g.fillStyle = '#7d3c98';
-      g.beginPath(); g.moveTo(x, b - 27); g.lineTo(x + 4, b - 23); g.lineTo(x, b - 19); g.lineTo(x - 4, b - 23); g.fill();
-    } else if (o.kind === 14) {
-      g.fillStyle = '#7f8c8d'; g.fillRect(x - 2.5, b - 47, 5, 5);
-    } else if (o.kind === 10) {
-      g.fillStyle = '#c0392b'; g.fillRect(x - 1, b - 24, 2, 24); g.fillRect(x, b - 24, 7, 5);
-    }
+    const segno = SEGNO_DEL_TIPO[o.kind];
+    if (segno) segno.disegna(g, X(metroDi(o.cella)), G.oBas, pochi);
   }
   // Station lines, then their names where they fit.
   g.setLineDash([3, 3]); g.strokeStyle = '#c0392b'; g.lineWidth = 1;
@@ -447,11 +487,11 @@ function disegnaProfilo() {
   g.restore();
   // Names of the bands, over what is drawn in them.
   g.font = '11px "DejaVu Sans", sans-serif'; g.lineJoin = 'round';
-  for (const [t, y] of [['Pendenza', G.pTop + 12], ['Velocità massima del treno', G.vTop + 12],
-                        ['Segnali ▮  indicatori ▲  rallentamenti ■  cartelli ■  fermate ⚑', G.oTop + 12]]) {
+  for (const [t, y] of [['Pendenza', G.pTop + 12], ['Velocità massima del treno', G.vTop + 12]]) {
     g.strokeStyle = 'rgba(255,255,255,0.9)'; g.lineWidth = 4; g.strokeText(t, G.x0 + 5, y);
     g.fillStyle = '#555'; g.fillText(t, G.x0 + 5, y);
   }
+  legendaCorsia(g, G.x0 + 5, G.oTop + 9, G.x1 - 5);
   g.strokeStyle = '#cfcabd'; g.lineWidth = 1;
   g.strokeRect(G.x0 + 0.5, G.pTop + 0.5, G.x1 - G.x0 - 1, G.pBas - G.pTop - 1);
   g.strokeRect(G.x0 + 0.5, G.vTop + 0.5, G.x1 - G.x0 - 1, G.vBas - G.vTop - 1);

@@ -78,6 +78,19 @@ std::string progressiva(int64_t v) {
   return buf;
 }
 
+// The speeds of a maximum-speed board: one number where the three ranks
+// (A, B, C) and both sides agree, else each rank's, "left/right" where the
+// second side has a speed of its own.
+std::string velocita_indicatore(const RouteCell& c) {
+  const auto coppia = [](int16_t v) {
+    const int sinistra = (v / 100) * 5, destra = (v % 100) * 5;
+    return std::to_string(sinistra) + (destra != 0 && destra != sinistra ? "/" + std::to_string(destra) : "");
+  };
+  const std::string a = coppia(c.value1), b = coppia(c.value2), k = coppia(c.value3);
+  if (a == b && b == k) return a;
+  return "A\xc2\xa0" + a + " B\xc2\xa0" + b + " C\xc2\xa0" + k;
+}
+
 // Kilometres from the start, with as many decimals (after a comma) as the
 // step needs.
 std::string chilometri(double m, double passo) {
@@ -176,19 +189,28 @@ void legenda(Pagina& p) {
     voci.push_back({"<path class='pendenza' d='M0 3 h8 v-6 h16'/>", "pendenza"});
     voci.push_back({"<path class='velocita' d='M0 -3 h10 v6 h14'/>", "velocit\xc3\xa0 massima del treno"});
     voci.push_back({linea("segnale", 12, -6, 12, 6), "segnale"});
-    voci.push_back({"<path class='indicatore' d='M12 -5 l-5 9 h10 z'/>", "indicatore di velocit\xc3\xa0"});
-    voci.push_back({"<rect class='rallentamento' x='10' y='-4' width='4' height='8'/>", "rallentamento"});
+    voci.push_back({"<path class='indicatore' d='M12 -5 l-5 9 h10 z'/>", "indicatore di velocit\xc3\xa0 (km/h)"});
+    voci.push_back({"<rect class='tratto-rallentamento' x='0' y='-6' width='24' height='12'/>"
+                    "<path class='rallentamento-v' d='M0 0 h24'/>",
+                    "rallentamento: velocit\xc3\xa0 e tratto"});
+    voci.push_back({"<rect class='rallentamento' x='10' y='-4' width='4' height='8'/>", "cartelli del rallentamento"});
   }
+  // In rows that keep to the page's width.
   double x = kSinistra;
-  const double y = p.y + 10;
+  double y = p.y + 10;
   p.svg += "<g class='legenda'>";
   for (const Voce& v : voci) {
+    const double largo = 30 + larghezza_testo(v.nome, kCorpoNome);
+    if (x > kSinistra && x + largo > kLarghezza - 10) {
+      x = kSinistra;
+      y += 20;
+    }
     p.svg += "<g transform='translate(" + n(x) + " " + n(y) + ")'>" + v.simbolo + "</g>";
     p.svg += testo("voce", x + 30, y + 4, v.nome);
-    x += 30 + larghezza_testo(v.nome, kCorpoNome) + 14;
+    x += largo + 14;
   }
   p.svg += "</g>\n";
-  p.y += 30;
+  p.y = y + 20;
 }
 
 // --- the plan -------------------------------------------------------------
@@ -415,6 +437,45 @@ void profilo(Pagina& p) {
     pend += cmd + n(xa) + " " + n(yp(d.celle[c].byte5 - 100)) + " L" + n(xb) + " " + n(yp(d.celle[c].byte5 - 100));
     vel += cmd + n(xa) + " " + n(yv(d.celle[c].byte4 * 5)) + " L" + n(xb) + " " + n(yv(d.celle[c].byte4 * 5));
   }
+  // Each slow order over its stretch, from its start board to its end
+  // board, at its speed, under the train's speed line.
+  std::vector<Riquadro> scritte;  // the texts inside the speed band
+  const auto scrivi_libera = [&](const std::string& classe, double x, double y, const std::string& t,
+                                 const std::string& ancora) {
+    const double w = larghezza_testo(t, kCorpoAsse);
+    const double x0 = ancora == "middle" ? x - w / 2 : ancora == "end" ? x - w : x;
+    const Riquadro r = {x0, y - kCorpoAsse, x0 + w, y + 2};
+    if (r.x0 < kSinistra || r.x1 > kDestra) return false;
+    if (std::any_of(scritte.begin(), scritte.end(), [&](const Riquadro& o) { return si_toccano(r, o, 3); })) return false;
+    scritte.push_back(r);
+    p.svg += testo(classe, x, y, t, ancora);
+    return true;
+  };
+  const auto metro_di = [](size_t c) { return (static_cast<double>(c) - 1) * 50; };
+  for (size_t c = 1; c < d.celle.size(); ++c) {
+    if (d.celle[c].kind != kInizioRallentamento) continue;
+    size_t e = c + 1;
+    while (e < d.celle.size() && d.celle[e].kind != kFineRallentamento) ++e;
+    const double ma = metro_di(c), mb = metro_di(std::min(e, d.celle.size() - 1));
+    if (mb < p.da || ma > p.a) continue;
+    const double xa = p.sx(std::max(p.da, ma)), xb = p.sx(std::min(p.a, mb));
+    const int v = d.celle[c].value1;
+    const double y = std::clamp(yv(v), vp + 2, fondo - 2);
+    p.svg += "<rect class='tratto-rallentamento' x='" + n(xa) + "' y='" + n(vp) + "' width='" + n(std::max(1.0, xb - xa)) +
+             "' height='" + n(kAltezzaVelocita) + "'/><path class='rallentamento-v' d='M" + n(xa) + " " + n(y) + " H" +
+             n(xb) + "'/>";
+    // The speed and the stretch beside the line, or the speed alone.
+    const std::string velocita = std::to_string(v) + " km/h";
+    const std::string tratto = velocita + " \xc2\xb7 " + metri(std::llround(ma)) + "\xe2\x80\x93" + metri(std::llround(mb)) + " m";
+    bool scritto = false;
+    for (const std::string& t : {tratto, velocita}) {
+      for (const double ty : {y - 4, y + 13}) {
+        if (!scritto) scritto = scrivi_libera("valore-rallentamento", xa + 3, ty, t, "start");
+        if (!scritto) scritto = scrivi_libera("valore-rallentamento", xb - 3, ty, t, "end");
+      }
+    }
+    p.svg += "\n";
+  }
   p.svg += pend + "'/>\n" + vel + "'/>\n";
 
   for (size_t c = c0; c < c1; ++c) {
@@ -426,6 +487,10 @@ void profilo(Pagina& p) {
       p.svg += linea("segnale", x, fondo - 14, x, fondo);
     } else if (k == kIndicatoreVMax) {
       p.svg += "<path class='indicatore' d='M" + n(x) + " " + n(vp + 4) + " l-4 8 h8 z'/>";
+      // Its speeds in the gap above the band, kept inside the band's width.
+      const std::string v = velocita_indicatore(d.celle[c]);
+      const double w = larghezza_testo(v, kCorpoAsse);
+      scrivi_libera("valore-indicatore", std::clamp(x, kSinistra + w / 2, kDestra - w / 2), vp - 3, v, "middle");
     } else if (k == kInizioRallentamento || k == kFineRallentamento || k == kAvvisoRallentamento) {
       p.svg += "<rect class='rallentamento' x='" + n(x - 2) + "' y='" + n(vp + 16) + "' width='4' height='8'/>";
     }
@@ -493,6 +558,9 @@ std::string disegna_svg(const DatiGrafico& d, const Finestra& f) {
          ".pendenza{fill:none;stroke:#7a5c00;stroke-width:1.5}"
          ".velocita{fill:none;stroke:#1a7f37;stroke-width:1.5}"
          ".segnale{stroke:#000;stroke-width:1.2}.indicatore{fill:#1f4e8c}.rallentamento{fill:#e67e22}"
+         ".valore-indicatore{font-size:10px;fill:#1f4e8c}.valore-rallentamento{font-size:10px;fill:#a04000}"
+         ".tratto-rallentamento{fill:#e67e22;fill-opacity:0.12}"
+         ".rallentamento-v{fill:none;stroke:#e67e22;stroke-width:1.5;stroke-dasharray:5 3}"
          "</style>\n<rect width='100%' height='100%' fill='white'/>\n" +
          p.svg + "</svg>\n";
 }

@@ -15,6 +15,7 @@
 #include "scripts/item_reader.h"
 #include "tools/text/cp1252.h"
 #include "tools/text/distanza.h"
+#include "tools/text/windows_text.h"
 #include "tools/scenario/script_tree.h"
 
 namespace ferrovello {
@@ -1085,19 +1086,9 @@ void prepara_testo(const std::string& etichetta, int file, std::string originale
   const bool bom = originale.compare(0, 3, "\xEF\xBB\xBF") == 0;
   std::string senza_bom = bom ? originale.substr(3) : std::string();
   const std::string& corpo = bom ? senza_bom : originale;
-  bool utf8 = true;
-  bool oltre_ascii = false;
-  for (size_t i = 0; i < corpo.size() && utf8;) {
-    if (static_cast<unsigned char>(corpo[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    uint32_t cp = 0;
-    size_t n = 0;
-    utf8 = carattere_utf8(corpo, i, cp, n);
-    oltre_ascii = true;
-    i += n;
-  }
+  const bool utf8 = e_utf8(corpo);
+  const bool oltre_ascii =
+      std::any_of(corpo.begin(), corpo.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   if (gia_windows || !utf8 || (!oltre_ascii && utf16 == nullptr)) {
     // Windows-1252 as it stands, or ASCII (a lone byte-order mark dropped).
     testo.bytes = (utf8 && bom) ? std::move(senza_bom) : std::move(originale);

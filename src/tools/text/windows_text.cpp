@@ -47,6 +47,14 @@ uint32_t punto_utf8(const std::string& s, size_t i, size_t& n) {
 
 }  // namespace
 
+bool e_utf8(const std::string& testo) {
+  for (size_t i = 0, n = 0; i < testo.size(); i += n) {
+    punto_utf8(testo, i, n);
+    if (n == 0) return false;
+  }
+  return true;
+}
+
 bool testo_windows(const std::string& utf8, std::string& out, std::string& perche) {
   out.clear();
   size_t i = utf8.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;

@@ -6,6 +6,10 @@
 
 namespace ferrovello {
 
+// Whether the bytes are UTF-8 throughout (plain ASCII is): an author's text
+// that is not is taken as Windows-1252 already, scripts and documents alike.
+bool e_utf8(const std::string& testo);
+
 // Every line end (LF, CR LF or a lone CR) becomes CR LF, and a last line
 // without one gets it; a UTF-8 byte-order mark at the start is dropped.
 // False when a character has no place in Windows-1252 or the bytes are not

@@ -21,6 +21,7 @@ share/doc/scenario-tool/authoring.md
 share/doc/scenario-tool/changelog.gz
 share/doc/scenario-tool/copyright
 share/doc/scenario-tool/plot-10-km.png
+share/doc/scenario-tool/plot-slow-orders-10-km.png
 share/doc/scenario-tool/plot-whole-route.png
 share/doc/scenario-tool/scenario-tool.lua
 share/doc/scenario-tool/script-format.md

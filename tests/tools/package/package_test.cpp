@@ -239,20 +239,16 @@ TEST_F(Package, ShowsTheChecksWarningsAndWritesThePackage) {
 TEST_F(Package, RefusesWhatItCannotCarry) {
   TempFolder t;
   write_bytes(t.file("note.txt"), "Prima riga\nsegue una freccia →\n");
-  write_bytes(t.file("latin1.txt"), "Citt\xE0\n");
   const std::string line = dir("s/Ferrovello_linea.txt");
   write_bytes(t.file("linea.txt"), replaced(read_bytes(line), "[curve]", "[curve] \xF0\x9F\x9A\x82"));
   ASSERT_EQ(package(scripts(), t.file("già pacchetto")).status, 0);
   std::vector<std::string> with_notes = scripts();
   with_notes.insert(with_notes.end(), {"--notes", t.file("note.txt")});
-  std::vector<std::string> latin1 = scripts();
-  latin1.insert(latin1.end(), {"--card", t.file("latin1.txt")});
   const struct {
     std::vector<std::string> args;
     std::string says;
   } cases[] = {
       {with_notes, t.file("note.txt") + ":2:19: il carattere '→' (U+2192) non ha posto in Windows-1252"},
-      {latin1, t.file("latin1.txt") + ":1:5: il testo non è UTF-8 valido"},
       {{"--line", t.file("linea.txt"), "--train", dir("s/Ferrovello_2632-.txt")},
        t.file("linea.txt") + ":10:9: il carattere \"\xF0\x9F\x9A\x82\" (U+1F682) non esiste in Windows-1252"},
       {{"--line", line, "--train", dir("s/Ferrovello_2632-.txt"), "--stub", t.file("già pacchetto")},

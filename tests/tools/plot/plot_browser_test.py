@@ -42,10 +42,22 @@ class PlotInBrowser(unittest.TestCase):
         w = tempfile.mkdtemp(prefix="plot-", dir=ARGS.workdir)
         run([ARGS.tool, "scripts", "--out", w], 0)
         scripts = ["--line", os.path.join(w, "Ferrovello_linea.txt"), "--train", os.path.join(w, "Ferrovello_2632-.txt")]
+        # Two slow orders, whose speeds and stretches are written beside them.
+        with open(os.path.join(w, "Ferrovello_2632-.txt"), "rb") as f:
+            train = f.read().replace(b"[rallentamenti]\r\n", b"[rallentamenti]\r\n"
+                                     b"rallentamento,  10000,  60,  1000,  0,  0,  0\r\n"
+                                     b"rallentamento,  45000,  30,  2500,  0,  1,  0\r\n")
+        slow = os.path.join(w, "Rallentamenti_2632-.txt")
+        with open(slow, "wb") as f:
+            f.write(train)
+        slow_orders = ["--line", scripts[1], "--train", slow]
         cls.pages = {}
-        for name, window in (("plot-whole-route", []), ("plot-10-km", ["--from", "78000", "--to", "88000"])):
+        for name, given, window in (("plot-whole-route", scripts, []),
+                                    ("plot-10-km", scripts, ["--from", "78000", "--to", "88000"]),
+                                    ("plot-slow-orders", slow_orders, []),
+                                    ("plot-slow-orders-10-km", slow_orders, ["--from", "40000", "--to", "50000"])):
             page = os.path.join(w, name + ".svg")
-            run([ARGS.tool, "plot", "--out", page] + scripts + window, 0)
+            run([ARGS.tool, "plot", "--out", page] + given + window, 0)
             cls.pages[name] = page
         cls.d = new_driver(tempfile.mkdtemp(prefix="chromium-profile-", dir=w))
 
@@ -65,7 +77,10 @@ class PlotInBrowser(unittest.TestCase):
         for name, page in self.pages.items():
             texts, _ = self.show(page)
             names = [t for t in texts if t["cls"] == "nome"]
-            self.assertGreaterEqual(len(names), 2 * 3 if name == "plot-10-km" else 2 * 16, name)
+            stations = {"plot-10-km": 3, "plot-slow-orders-10-km": 2}.get(name, 16)
+            self.assertGreaterEqual(len(names), 2 * stations, name)
+            if name.startswith("plot-slow-orders"):
+                self.assertIn("30 km/h \u00b7 45\u2009000\u201347\u2009500 m", [t["text"] for t in texts], name)
             for i, a in enumerate(texts):
                 for b in texts[i + 1:]:
                     self.assertFalse(touch(a["box"], b["box"]),

@@ -121,10 +121,9 @@ class Plot : public ::testing::Test {
     ASSERT_EQ(run(TOOL_PATH, {"scripts", "--out", folder_->path()}).status, 0);
   }
   static void TearDownTestSuite() { delete folder_; }
-  static RunResult plot(std::vector<std::string> more) {
+  static RunResult plot(std::vector<std::string> more, const std::string& train = "Ferrovello_2632-.txt") {
     std::vector<std::string> args = {"plot", "--out", folder_->file("p.svg"), "--line",
-                                     folder_->file("Ferrovello_linea.txt"), "--train",
-                                     folder_->file("Ferrovello_2632-.txt")};
+                                     folder_->file("Ferrovello_linea.txt"), "--train", folder_->file(train)};
     args.insert(args.end(), more.begin(), more.end());
     return run(TOOL_PATH, args);
   }
@@ -191,6 +190,68 @@ TEST_F(Plot, AWindowShowsItsStretchOnly) {
   EXPECT_NE(beyond.err.find("oltre la fine del percorso"), std::string::npos) << beyond.err;
   EXPECT_EQ(plot({"--from", "80000"}).status, 0);  // to the end of the route
   EXPECT_TRUE(has(svg(), "dal metro 80\xe2\x80\x89" "000 al metro 88\xe2\x80\x89" "000"));
+}
+
+// Slow orders over their stretches with their speeds, the speed boards
+// with their values, and the legend naming both; a window that cuts a slow
+// order still says where the whole of it runs.
+TEST_F(Plot, SlowOrdersAndSpeedBoardsCarryTheirValues) {
+  std::string train = read_bytes(folder_->file("Ferrovello_2632-.txt"));
+  const std::string section = "[rallentamenti]\r\n";
+  ASSERT_NE(train.find(section), std::string::npos);
+  train.insert(train.find(section) + section.size(),
+               "rallentamento,  10000,  60,  1000,  0,  0,  0\r\nrallentamento,  45000,  30,  2500,  0,  1,  0\r\n");
+  write_bytes(folder_->file("slow_2632-.txt"), train);
+  const auto values = [](const std::string& page, const std::string& cls) {
+    std::vector<std::string> v;
+    for (const Text& a : texts(page)) {
+      if (a.cls == cls) v.push_back(a.body);
+    }
+    return v;
+  };
+  const std::string nbsp = "\xc2\xa0", dot = " \xc2\xb7 ", thin = "\xe2\x80\x89", dash = "\xe2\x80\x93";
+  const struct {
+    std::vector<std::string> window;
+    std::vector<std::string> slow_orders;
+    std::string first_stretch;  // the first slow order's shaded stretch, as drawn
+  } cases[] = {
+      {{},
+       {"60 km/h" + dot + "10" + thin + "000" + dash + "11" + thin + "000 m",
+        "30 km/h" + dot + "45" + thin + "000" + dash + "47" + thin + "500 m"},
+       "x='183.6' y='"},
+      // 1000 m over 10000 m of window: a tenth of the band's 1000 px.
+      {{"--from", "5000", "--to", "15000"}, {"60 km/h" + dot + "10" + thin + "000" + dash + "11" + thin + "000 m"},
+       "x='570.0' y='"},
+      // Cut at the window's left edge.
+      {{"--from", "10500", "--to", "20500"}, {"60 km/h" + dot + "10" + thin + "000" + dash + "11" + thin + "000 m"},
+       "x='70.0' y='"},
+      {{"--from", "20000", "--to", "30000"}, {}, ""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(plot(c.window, "slow_2632-.txt").status, 0);
+    const std::string page = svg();
+    EXPECT_EQ(values(page, "valore-rallentamento"), c.slow_orders) << c.first_stretch;
+    if (!c.first_stretch.empty()) {
+      EXPECT_TRUE(has(page, "<rect class='tratto-rallentamento' " + c.first_stretch)) << c.first_stretch;
+    } else {
+      // The legend's symbol only.
+      EXPECT_EQ(page.find("<rect class='tratto-rallentamento'"), page.rfind("<rect class='tratto-rallentamento'"));
+    }
+    const std::vector<Text> t = texts(page);
+    for (size_t i = 0; i < t.size(); ++i) {
+      for (size_t j = i + 1; j < t.size(); ++j) EXPECT_FALSE(si_toccano(t[i].box, t[j].box)) << t[i].body << " / " << t[j].body;
+    }
+  }
+  // The boards of the whole route: one value where the ranks agree; three
+  // boards within 1 km show the first's.
+  ASSERT_EQ(plot({}, "slow_2632-.txt").status, 0);
+  EXPECT_EQ(values(svg(), "valore-indicatore"),
+            (std::vector<std::string>{"A" + nbsp + "125 B" + nbsp + "135 C" + nbsp + "135", "60",
+                                      "A" + nbsp + "100 B" + nbsp + "105 C" + nbsp + "105", "90", "30"}));
+  for (const char* entry : {"indicatore di velocit\xc3\xa0 (km/h)", "rallentamento: velocit\xc3\xa0 e tratto",
+                            "cartelli del rallentamento"}) {
+    EXPECT_TRUE(has(svg(), std::string(">") + entry + "</text>")) << entry;
+  }
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST_F(View, ThePageOfTheEmbeddedScenarioIsTheKeptOne) {
   const RunResult r = run(TOOL_PATH, {"view", "--out", t.file("a.html"), "--line", line(), "--train", train()});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string kept = read_bytes(std::string(SOURCE_PATH) + "/tests/tools/view/fixtures/embedded-scenario-view.html");
-  ASSERT_EQ(kept.size(), 67858u);
+  ASSERT_EQ(kept.size(), 70099u);
   EXPECT_TRUE(read_bytes(t.file("a.html")) == kept);
 }
 
