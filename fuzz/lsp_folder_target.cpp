@@ -4,9 +4,10 @@
 // /dev/zero, "i" a link to the standard input, "o" a link to a file outside
 // the folder, "d" a folder, "x" a link to nothing, "p LINE" a line of the
 // pair file, "> NAME" the document opened). The server opens the document
-// and is asked for its symbols: it must answer every request, publish the
-// document's diagnostics and end, and it must never look at a name outside
-// the folder nor read anything but a regular file within a script's size.
+// and is asked for its symbols, its semantic tokens and its inlay hints: it
+// must answer every request, publish the document's diagnostics and end,
+// and it must never look at a name outside the folder nor read anything
+// but a regular file within a script's size.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,6 +198,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   {{"textDocument", {{"uri", uri}, {"languageId", "text"}, {"version", 1}, {"text", kTreno}}}})
                             .dump()) +
              incornicia(richiesta(2, "textDocument/documentSymbol", {{"textDocument", doc}}).dump()) +
+             incornicia(richiesta(4, "textDocument/semanticTokens/full", {{"textDocument", doc}}).dump()) +
+             incornicia(richiesta(5, "textDocument/inlayHint",
+                                  {{"textDocument", doc},
+                                   {"range", {{"start", {{"line", 0}, {"character", 0}}},
+                                              {"end", {{"line", 99}, {"character", 0}}}}}})
+                            .dump()) +
              incornicia(richiesta(3, "shutdown", Json::object()).dump()) +
              incornicia(notifica_("exit", Json::object()).dump());
   ServerLsp server(io);
@@ -206,18 +213,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uscita.aggiungi(io.output);
   std::string corpo;
   std::string errore;
-  bool risposte[4] = {false, false, false, false};
+  bool risposte[6] = {false, false, false, false, false, false};
   int diagnostiche = 0;
   while (uscita.prossimo(corpo, errore) == LettoreMessaggi::Esito::messaggio) {
     const Json m = Json::parse(corpo, nullptr, false);
     verifica(m.is_object(), "every message is an object");
     if (m.contains("id") && m["id"].is_number_integer() && !m.contains("method")) {
       const int id = m["id"].get<int>();
-      if (id >= 1 && id <= 3) risposte[id] = true;
+      if (id >= 1 && id <= 5) risposte[id] = true;
     }
     if (m.value("method", "") == "textDocument/publishDiagnostics" && m["params"].value("uri", "") == uri) ++diagnostiche;
   }
-  verifica(risposte[1] && risposte[2] && risposte[3], "every request is answered");
+  verifica(risposte[1] && risposte[2] && risposte[3] && risposte[4] && risposte[5], "every request is answered");
   verifica(diagnostiche == 1, "the document's diagnostics are published once");
 
   std::error_code e;
