@@ -3,7 +3,7 @@
 // range asked, the settings, the delta against the last result).
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,7 +59,9 @@ std::map<int, json> serve(const std::string& body, json options = {{"ritardo", 0
   while (reader.prossimo(text, error) == LettoreMessaggi::Esito::messaggio) {
     json m = json::parse(text);
     if (all != nullptr) all->push_back(m);
-    if (m.contains("id") && m["id"].is_number_integer() && !m.contains("method")) answers[m["id"].get<int>()] = m["result"];
+    if (m.contains("id") && m["id"].is_number_integer() && !m.contains("method")) {
+      answers[m["id"].get<int>()] = m.contains("result") ? m["result"] : json{{"error", m["error"]}};
+    }
   }
   return answers;
 }
@@ -95,21 +97,38 @@ std::vector<std::string> tokens_of(const std::string& text, bool train) {
 const std::string kTrain = "file:///s/S_1-.txt";
 
 TEST(LspSemanticTokens, EveryItemIsTakenAsTheCompilerReadsIt) {
-  // A comment, a keyword whose fields run onto the next line, a field the
-  // code page has not a character of, headers.
-  const std::string text =
-      "[generale]\r\nnota libera\r\nvelocita,  0,\r\n   80\r\n"
-      "cartello_indicatore,  2000,  (Città 😀)\r\nnumero vetture,  9\r\n[fine]\r\n";
-  EXPECT_EQ(tokens_of(text, true), (std::vector<std::string>{
-                                        "0:0+10 namespace",
-                                        "1:0+11 comment",
-                                        "2:0+8 keyword", "2:8+1 operator", "2:11+1 number", "2:12+1 operator",
-                                        "3:3+2 number",
-                                        "4:0+19 keyword", "4:19+1 operator", "4:22+4 number", "4:26+1 operator",
-                                        "4:29+10 string",
-                                        "5:0+14 keyword", "5:14+1 operator", "5:17+1 number",
-                                        "6:0+6 namespace",
-                                    }));
+  // A comment, a keyword whose second field stands on the next line, a
+  // name with a character the code page has not, headers.
+  const std::string station = "stazione,  0,  8,  400,  0,  0,  0,  1,  1,  0,  4,  1,  1,  1,  7,  29,  40,  ";
+  const std::string text = "[generale]\r\nnota libera\r\nvelocita,  0\r\n   80\r\n" + station +
+                           "Città 😀\r\nnumero vetture,  9\r\n[fine]\r\n";
+  std::vector<std::string> got = tokens_of(text, true);
+  std::vector<std::string> on_station;
+  for (const std::string& t : got) {
+    if (t.rfind("4:", 0) == 0) on_station.push_back(t);
+  }
+  got.erase(std::remove_if(got.begin(), got.end(), [](const std::string& t) { return t.rfind("4:", 0) == 0; }),
+            got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "0:0+10 namespace",
+                     "1:0+11 comment",
+                     "2:0+8 keyword", "2:8+1 operator", "2:11+1 number",
+                     "3:3+2 number",
+                     "5:0+14 keyword", "5:14+1 operator", "5:17+1 number",
+                     "6:0+6 namespace",
+                 }));
+  ASSERT_EQ(on_station.size(), 35u) << "the keyword, 17 fields and their commas";
+  EXPECT_EQ(on_station[0], "4:0+8 keyword");
+  EXPECT_EQ(on_station[2], "4:11+1 number");
+  EXPECT_EQ(on_station.back(), "4:" + std::to_string(station.size()) + "+8 string") << "Città 😀: 8 UTF-16 units";
+}
+
+// A comma that ends the line leaves the next field empty: the line after it
+// is read anew.
+TEST(LspSemanticTokens, ACommaAtTheLineEndEndsTheKeywordLine) {
+  EXPECT_EQ(tokens_of("[generale]\nvelocita,  0,\n80\n[fine]\n", true),
+            (std::vector<std::string>{"0:0+10 namespace", "1:0+8 keyword", "1:8+1 operator", "1:11+1 number",
+                                      "1:12+1 operator", "2:0+2 comment", "3:0+6 namespace"}));
 }
 
 TEST(LspSemanticTokens, AReadFaultLeavesTheRestOfItsLineUntokenized) {
@@ -183,7 +202,7 @@ TEST(LspSemanticTokens, TheServerDeclaresTheLegendAndAnswersWholeOrByDelta) {
   // An unknown previous result: the tokens whole.
   EXPECT_EQ(tokens(a[4]["data"].get<std::vector<uint32_t>>()), tokens_of(v2, true));
   EXPECT_NE(a[4]["resultId"], a[3]["resultId"]);
-  EXPECT_FALSE(a.count(5)) << "a document not open is an error";
+  EXPECT_TRUE(a[5].contains("error")) << "a document not open is an error";
 }
 
 // Names before numbers of lines with several fields; after a position its
@@ -198,8 +217,8 @@ TEST(LspInlayHints, NamesAndPostsOfTheRangeAsked) {
                                 frame(request(2, "textDocument/inlayHint", {{"textDocument", {{"uri", kTrain}}}, {"range", range(1, 2)}})) +
                                 frame(request(3, "textDocument/inlayHint", {{"textDocument", {{"uri", kTrain}}}, {"range", range(0, 9)}})) +
                                 frame(request(4, "textDocument/hover", hover_at)));
-  const std::vector<std::string> signal = {"1:10 posizione:", "1:14 = 9+400", "1:17 sx:", "1:21 s1:", "1:24 s2:",
-                                           "1:27 s3:", "1:30 rapp:"};
+  const std::vector<std::string> signal = {"1:10 posizione:", "1:14 = 9+400", "1:17 sx:", "1:21 s1:", "1:25 s2:",
+                                           "1:29 s3:", "1:33 rapp:"};
   std::vector<std::string> got = hints(a[2]);
   ASSERT_GE(got.size(), signal.size());
   EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 7), signal);
@@ -210,9 +229,9 @@ TEST(LspInlayHints, NamesAndPostsOfTheRangeAsked) {
   const std::vector<std::string> all = hints(a[3]);
   for (const std::string& h : all) EXPECT_NE(h.substr(0, 2), "2:") << "a keyword of one field has no name";
   const std::vector<std::string> station(all.end() - 17, all.end());
-  EXPECT_EQ(station.front(), "3:10 posizione:");
-  EXPECT_EQ(station[1], "3:11 = 1+500");
-  EXPECT_EQ(station.back(), "3:83 secondi:") << "numbers only: the name is a text";
+  EXPECT_EQ(station.front(), "3:11 posizione:");
+  EXPECT_EQ(station[1], "3:12 = 1+500");
+  EXPECT_EQ(station.back(), "3:74 secondi:") << "numbers only: the name is a text";
   EXPECT_EQ(a[3][0]["kind"], 2);
   EXPECT_EQ(a[3][1]["kind"], 1);
 }
