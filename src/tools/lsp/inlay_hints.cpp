@@ -13,18 +13,12 @@ namespace {
 constexpr int kTipoTipo = 1;
 constexpr int kTipoParametro = 2;
 
-Json suggerimento(const Posizione& p, std::string etichetta, int tipo, bool prima) {
-  return {{"position", json_di(p)},
-          {"label", std::move(etichetta)},
-          {"kind", tipo},
-          {prima ? "paddingRight" : "paddingLeft", true}};
-}
-
 }  // namespace
 
-Json suggerimenti(const AlberoScript& albero, const TestoAperto& testo, const IntervalloTesto& chiesto,
-                  const Analisi* analisi, const ImpostazioniSuggerimenti& impostazioni) {
-  Json r = Json::array();
+std::vector<Suggerimento> suggerimenti(const AlberoScript& albero, const TestoAperto& testo,
+                                       const IntervalloTesto& chiesto, const Analisi* analisi,
+                                       const ImpostazioniSuggerimenti& impostazioni) {
+  std::vector<Suggerimento> r;
   const bool progressive = impostazioni.progressive && analisi != nullptr && analisi->percorso;
   if (!impostazioni.nomi && !progressive) return r;
   const size_t da = carattere_di(testo, chiesto.da);
@@ -45,15 +39,32 @@ Json suggerimenti(const AlberoScript& albero, const TestoAperto& testo, const In
         const CampoScript& campo = k.campi[j];
         if (c.da < da || c.da >= a || campo.testo) continue;
         if (impostazioni.nomi && k.campi.size() > 1) {
-          r.push_back(suggerimento(cammino.a(c.da), std::string(campo.nome) + ":", kTipoParametro, true));
+          r.push_back({cammino.a(c.da), std::string(campo.nome) + ":", true});
         }
         if (progressive && campo.punto) {
-          r.push_back(suggerimento(cammino.a(c.a), "= " + testo_km(km_a(sistemi, c.valore)), kTipoTipo, false));
+          r.push_back({cammino.a(c.a), "= " + testo_km(km_a(sistemi, c.valore)), false});
         }
       }
     }
   }
   return r;
+}
+
+std::string json_suggerimenti(const std::vector<Suggerimento>& s) {
+  std::string j = "[";
+  j.reserve(s.size() * 96);
+  for (const Suggerimento& x : s) {
+    if (j.size() > 1) j.push_back(',');
+    j.append("{\"kind\":").append(std::to_string(x.nome ? kTipoParametro : kTipoTipo)).append(",\"label\":");
+    aggiungi_stringa_json(j, x.etichetta);
+    j.append(x.nome ? ",\"paddingRight\":true" : ",\"paddingLeft\":true");
+    j.append(",\"position\":{\"character\":")
+        .append(std::to_string(x.dove.carattere))
+        .append(",\"line\":")
+        .append(std::to_string(x.dove.riga))
+        .append("}}");
+  }
+  return j.append("]");
 }
 
 }  // namespace ferrovello

@@ -1,6 +1,7 @@
 #include "tools/lsp/semantic_tokens.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "tools/lsp/document_tree.h"
 
@@ -49,6 +50,18 @@ class Scrittura {
   int64_t colonna_ = 0;
 };
 
+void aggiungi_numeri(std::string& j, const uint32_t* da, const uint32_t* a) {
+  j.reserve(j.size() + static_cast<size_t>(a - da) * 3 + 2);
+  j.push_back('[');
+  char cifre[16];
+  for (const uint32_t* i = da; i != a; ++i) {
+    if (i != da) j.push_back(',');
+    const auto r = std::to_chars(cifre, cifre + sizeof cifre, *i);
+    j.append(cifre, r.ptr);
+  }
+  j.push_back(']');
+}
+
 bool intestazione(std::string_view t) { return t.size() >= 2 && t.front() == '[' && t.back() == ']'; }
 
 TipoToken tipo_voce(const AlberoScript& albero, const VoceAlbero& v) {
@@ -95,6 +108,30 @@ ModificaToken modifica_token(const std::vector<uint32_t>& prima, const std::vect
   m.dati.assign(dopo.begin() + static_cast<std::ptrdiff_t>(testa),
                 dopo.end() - static_cast<std::ptrdiff_t>(coda));
   return m;
+}
+
+std::string json_token(const std::string& id, const std::vector<uint32_t>& dati) {
+  std::string j = "{\"data\":";
+  aggiungi_numeri(j, dati.data(), dati.data() + dati.size());
+  j.append(",\"resultId\":");
+  aggiungi_stringa_json(j, id);
+  return j.append("}");
+}
+
+std::string json_modifica_token(const std::string& id, const ModificaToken& m) {
+  std::string j = "{\"edits\":[";
+  if (m.tolti != 0 || !m.dati.empty()) {
+    j.append("{\"data\":");
+    aggiungi_numeri(j, m.dati.data(), m.dati.data() + m.dati.size());
+    j.append(",\"deleteCount\":")
+        .append(std::to_string(m.tolti))
+        .append(",\"start\":")
+        .append(std::to_string(m.inizio))
+        .append("}");
+  }
+  j.append("],\"resultId\":");
+  aggiungi_stringa_json(j, id);
+  return j.append("}");
 }
 
 }  // namespace ferrovello

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "tools/lsp/protocol.h"
@@ -30,5 +31,10 @@ struct ModificaToken {
   std::vector<uint32_t> dati;
 };
 ModificaToken modifica_token(const std::vector<uint32_t>& prima, const std::vector<uint32_t>& dopo);
+
+// The protocol's SemanticTokens and SemanticTokensDelta as JSON text; the
+// delta holds no edit when nothing changed.
+std::string json_token(const std::string& id, const std::vector<uint32_t>& dati);
+std::string json_modifica_token(const std::string& id, const ModificaToken& m);
 
 }  // namespace ferrovello

@@ -63,6 +63,12 @@ std::string nome_di(const std::string& percorso) {
 
 }  // namespace
 
+void ServerLsp::rispondi_testo(const Json& id, std::string_view risultato) {
+  bool chiuso = false;
+  std::string perche;
+  io_.write_output(incornicia(risposta_testo(id, risultato)), chiuso, perche);
+}
+
 void ServerLsp::scrivi(const Json& messaggio) {
   bool chiuso = false;
   std::string perche;
@@ -497,7 +503,7 @@ void ServerLsp::inlay_hint(const Json& id, const Json& p) {
       if (in_attesa_.count(d->uri) != 0) suggerimenti_datati_.insert(d->uri);
     }
   }
-  rispondi(id, suggerimenti(albero_di(*d), d->testo, chiesto, a.get(), suggerimenti_));
+  rispondi_testo(id, json_suggerimenti(suggerimenti(albero_di(*d), d->testo, chiesto, a.get(), suggerimenti_)));
 }
 
 void ServerLsp::semantic_tokens_full(const Json& id, const Json& p) {
@@ -506,7 +512,7 @@ void ServerLsp::semantic_tokens_full(const Json& id, const Json& p) {
   UltimiToken& u = token_[d->uri];
   u.dati = token_semantici(albero_di(*d), d->testo);
   u.id = std::to_string(++risultati_token_);
-  rispondi(id, {{"resultId", u.id}, {"data", u.dati}});
+  rispondi_testo(id, json_token(u.id, u.dati));
 }
 
 // The tokens as edits of the last result sent, when the client names it;
@@ -519,20 +525,9 @@ void ServerLsp::semantic_tokens_delta(const Json& id, const Json& p) {
   std::vector<uint32_t> dati = token_semantici(albero_di(*d), d->testo);
   UltimiToken& u = token_[d->uri];
   const bool conosciuto = !prima.empty() && u.id == prima;
-  Json r = {{"resultId", std::to_string(++risultati_token_)}};
-  if (conosciuto) {
-    const ModificaToken m = modifica_token(u.dati, dati);
-    Json modifiche = Json::array();
-    if (m.tolti != 0 || !m.dati.empty()) {
-      modifiche.push_back({{"start", m.inizio}, {"deleteCount", m.tolti}, {"data", m.dati}});
-    }
-    r["edits"] = std::move(modifiche);
-  } else {
-    r["data"] = dati;
-  }
-  u.id = r["resultId"].get<std::string>();
+  u.id = std::to_string(++risultati_token_);
+  rispondi_testo(id, conosciuto ? json_modifica_token(u.id, modifica_token(u.dati, dati)) : json_token(u.id, dati));
   u.dati = std::move(dati);
-  rispondi(id, std::move(r));
 }
 
 }  // namespace ferrovello

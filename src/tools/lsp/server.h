@@ -42,6 +42,7 @@ class ServerLsp {
 
   void scrivi(const Json& messaggio);
   void rispondi(const Json& id, Json risultato) { scrivi(risposta(id, std::move(risultato))); }
+  void rispondi_testo(const Json& id, std::string_view risultato);
   void rifiuta(const Json& id, int codice, const std::string& perche) { scrivi(risposta_errore(id, codice, perche)); }
 
   // requests
