@@ -1,5 +1,7 @@
 #include "tools/lsp/document_tree.h"
 
+#include <algorithm>
+
 #include "tools/text/cp1252.h"
 
 namespace ferrovello {

@@ -137,6 +137,18 @@ TEST(LspSemanticTokens, AReadFaultLeavesTheRestOfItsLineUntokenized) {
                                          "2:14+1 operator", "2:16+1 number", "3:0+6 namespace"}));
 }
 
+TEST(LspSemanticTokens, EveryKindOfLineEndCountsOneLine) {
+  const std::vector<std::string> expected = tokens_of("[generale]\nsabbia,  3\n😀 nota\nsabbia,  3\n[fine]\n", true);
+  ASSERT_EQ(expected.size(), 9u);
+  EXPECT_EQ(expected[4], "2:0+7 comment") << "😀 is two UTF-16 units";
+  EXPECT_EQ(expected[5], "3:0+6 keyword");
+  for (const std::string end : {"\r\n", "\r"}) {
+    std::string text;
+    for (const char* line : {"[generale]", "sabbia,  3", "😀 nota", "sabbia,  3", "[fine]"}) text += line + end;
+    EXPECT_EQ(tokens_of(text, true), expected) << (end.size() == 2 ? "CR LF" : "CR");
+  }
+}
+
 // The edit applied to the old array gives the new one, and keeps whole
 // tokens out of it.
 TEST(LspSemanticTokens, TheDeltaIsOneEditOfTheIntegers) {
