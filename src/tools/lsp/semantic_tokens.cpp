@@ -15,7 +15,9 @@ constexpr const char* kLegenda[] = {"keyword", "number", "string", "comment", "o
 // comes.
 class Scrittura {
  public:
-  Scrittura(const AlberoScript& albero, const TestoAperto& testo) : albero_(albero), cammino_(testo, 0) {}
+  Scrittura(const AlberoScript& albero, const TestoAperto& testo, size_t posti) : albero_(albero), cammino_(testo, 0) {
+    dati_.reserve(posti);
+  }
 
   void token(uint32_t da, uint32_t a, TipoToken tipo) {
     if (a <= da) return;
@@ -75,7 +77,12 @@ TipoToken tipo_voce(const AlberoScript& albero, const VoceAlbero& v) {
 std::span<const char* const> legenda_token() { return kLegenda; }
 
 std::vector<uint32_t> token_semantici(const AlberoScript& albero, const TestoAperto& testo) {
-  Scrittura s(albero, testo);
+  // The room counted first: grown by doubling, the array of a long script
+  // would stand twice in memory while it moves.
+  size_t n = 0;
+  for (const VoceAlbero& v : albero.voci) n += (v.a > v.da) + (v.fine == FineVoce::virgola);
+  for (const CampoAlbero& c : albero.campi) n += (c.a > c.da) + (c.fine == FineVoce::virgola);
+  Scrittura s(albero, testo, n * 5);
   for (const VoceAlbero& v : albero.voci) {
     s.token(v.da, v.a, tipo_voce(albero, v));
     s.virgola(v.a, v.fine);
