@@ -371,6 +371,12 @@ void ServerLsp::controlla(std::string uri) {
     detto.append(": è controllato da solo, per quanto si può");
     scrivi(notifica("window/showMessage", {{"type", kMessaggioInformazione}, {"message", detto}}));
   }
+  // The trees of the pair go before the check, which reads the scripts
+  // anew: a long script is not held twice the while. The next request reads
+  // its tree again, as it would after any change.
+  for (const Documento* a : aperti) {
+    if (a != nullptr) alberi_.erase(a->uri);
+  }
   const auto analisi = std::make_shared<const Analisi>(analizza(std::move(s[0]), std::move(s[1])));
   for (int f = 0; f < 2; ++f) {
     if (aperti[f] == nullptr || troppo_grandi_.count(aperti[f]->uri) != 0) continue;
