@@ -4,10 +4,11 @@
 // /dev/zero, "i" a link to the standard input, "o" a link to a file outside
 // the folder, "d" a folder, "x" a link to nothing, "p LINE" a line of the
 // pair file, "> NAME" the document opened). The server opens the document
-// and is asked for its symbols, references, a rename, its folds and the
-// workspace's symbols: it must answer every request, publish the
-// document's diagnostics and end, and it must never look at a name outside
-// the folder nor read anything but a regular file within a script's size.
+// and is asked for its symbols, references, a rename, its folds, the
+// workspace's symbols, its semantic tokens and its inlay hints: it must
+// answer every request, publish the document's diagnostics and end, and it
+// must never look at a name outside the folder nor read anything but a
+// regular file within a script's size.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,7 +208,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             .dump()) +
              incornicia(richiesta(5, "textDocument/foldingRange", {{"textDocument", doc}}).dump()) +
              incornicia(richiesta(6, "workspace/symbol", {{"query", ""}}).dump()) +
-             incornicia(richiesta(7, "shutdown", Json::object()).dump()) +
+             incornicia(richiesta(7, "textDocument/semanticTokens/full", {{"textDocument", doc}}).dump()) +
+             incornicia(richiesta(8, "textDocument/inlayHint",
+                                  {{"textDocument", doc},
+                                   {"range", {{"start", {{"line", 0}, {"character", 0}}},
+                                              {"end", {{"line", 99}, {"character", 0}}}}}})
+                            .dump()) +
+             incornicia(richiesta(9, "shutdown", Json::object()).dump()) +
              incornicia(notifica_("exit", Json::object()).dump());
   ServerLsp server(io);
   verifica(server.servi() == 0, "the server ends after shutdown and exit with status 0");
@@ -216,18 +223,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uscita.aggiungi(io.output);
   std::string corpo;
   std::string errore;
-  bool risposte[8] = {};
+  bool risposte[10] = {};
   int diagnostiche = 0;
   while (uscita.prossimo(corpo, errore) == LettoreMessaggi::Esito::messaggio) {
     const Json m = Json::parse(corpo, nullptr, false);
     verifica(m.is_object(), "every message is an object");
     if (m.contains("id") && m["id"].is_number_integer() && !m.contains("method")) {
       const int id = m["id"].get<int>();
-      if (id >= 1 && id <= 7) risposte[id] = true;
+      if (id >= 1 && id <= 9) risposte[id] = true;
     }
     if (m.value("method", "") == "textDocument/publishDiagnostics" && m["params"].value("uri", "") == uri) ++diagnostiche;
   }
-  for (int id = 1; id <= 7; ++id) verifica(risposte[id], "every request is answered");
+  for (int id = 1; id <= 9; ++id) verifica(risposte[id], "every request is answered");
   verifica(diagnostiche == 1, "the document's diagnostics are published once");
 
   std::error_code e;

@@ -215,6 +215,31 @@ Json risposta(const Json& id, Json risultato) {
   return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(risultato)}};
 }
 
+std::string risposta_testo(const Json& id, std::string_view risultato) {
+  std::string m = "{\"id\":" + id.dump(-1, ' ', false, Json::error_handler_t::replace) + ",\"jsonrpc\":\"2.0\",\"result\":";
+  m.reserve(m.size() + risultato.size() + 1);
+  m.append(risultato).push_back('}');
+  return m;
+}
+
+void aggiungi_stringa_json(std::string& out, std::string_view testo) {
+  static constexpr char kCifre[] = "0123456789abcdef";
+  out.push_back('"');
+  for (const char c : testo) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (b < 0x20) {
+      out.append("\\u00").push_back(kCifre[b >> 4]);
+      out.push_back(kCifre[b & 15]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  out.push_back('"');
+}
+
 Json risposta_errore(const Json& id, int codice, const std::string& messaggio) {
   return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", codice}, {"message", messaggio}}}};
 }

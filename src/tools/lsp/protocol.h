@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <nlohmann/json.hpp>
 
@@ -41,6 +42,11 @@ Json json_di(const IntervalloTesto& i);
 bool leggi_posizione(const Json& j, Posizione& p);
 
 Json risposta(const Json& id, Json risultato);
+// The answer whose result is already JSON text: a long script's tokens or
+// hints are written straight, without a tree of values.
+std::string risposta_testo(const Json& id, std::string_view risultato);
+// `testo` (UTF-8) as a JSON string, quotes included, added to `out`.
+void aggiungi_stringa_json(std::string& out, std::string_view testo);
 Json risposta_errore(const Json& id, int codice, const std::string& messaggio);
 Json notifica(const std::string& metodo, Json parametri);
 

@@ -7,10 +7,12 @@
 #include "tools/lsp/completion.h"
 #include "tools/lsp/diagnostics.h"
 #include "tools/lsp/document_symbols.h"
+#include "tools/lsp/document_tree.h"
 #include "tools/lsp/folding_ranges.h"
 #include "tools/lsp/hover.h"
 #include "tools/lsp/references.h"
 #include "tools/lsp/rename.h"
+#include "tools/lsp/semantic_tokens.h"
 #include "tools/lsp/signature_help.h"
 #include "tools/lsp/transport.h"
 #include "tools/lsp/workspace_symbols.h"
@@ -64,6 +66,12 @@ std::string nome_di(const std::string& percorso) {
 }
 
 }  // namespace
+
+void ServerLsp::rispondi_testo(const Json& id, std::string_view risultato) {
+  bool chiuso = false;
+  std::string perche;
+  io_.write_output(incornicia(risposta_testo(id, risultato)), chiuso, perche);
+}
 
 void ServerLsp::scrivi(const Json& messaggio) {
   bool chiuso = false;
@@ -127,6 +135,9 @@ void ServerLsp::gestisci(std::string corpo) {
       {"textDocument/documentHighlight", &ServerLsp::document_highlight},
       {"textDocument/foldingRange", &ServerLsp::folding_range},
       {"workspace/symbol", &ServerLsp::workspace_symbol},
+      {"textDocument/inlayHint", &ServerLsp::inlay_hint},
+      {"textDocument/semanticTokens/full", &ServerLsp::semantic_tokens_full},
+      {"textDocument/semanticTokens/full/delta", &ServerLsp::semantic_tokens_delta},
   };
   static const std::map<std::string, Notifica> notifiche = {
       {"initialized", &ServerLsp::initialized},
@@ -134,6 +145,7 @@ void ServerLsp::gestisci(std::string corpo) {
       {"textDocument/didOpen", &ServerLsp::did_open},
       {"textDocument/didChange", &ServerLsp::did_change},
       {"textDocument/didClose", &ServerLsp::did_close},
+      {"workspace/didChangeConfiguration", &ServerLsp::did_change_configuration},
   };
   Json m = leggi_messaggio(std::move(corpo));
   if (m.is_discarded()) return rifiuta(nullptr, kErroreJson, "il messaggio non è JSON valido");
@@ -141,7 +153,8 @@ void ServerLsp::gestisci(std::string corpo) {
   const Json* id = membro(m, "id");
   const bool id_valido = id != nullptr && (id->is_string() || id->is_number_integer());
   if (!testo_di(m, "method", metodo)) {
-    // An answer to a request of the server (it sends none) needs nothing.
+    // An answer to a request of the server (a refresh of the hints) needs
+    // nothing.
     if (id_valido && (membro(m, "result") != nullptr || membro(m, "error") != nullptr)) return;
     return rifiuta(id_valido ? *id : Json(nullptr), kRichiestaNonValida, "il messaggio non ha un metodo");
   }
@@ -167,10 +180,7 @@ void ServerLsp::gestisci(std::string corpo) {
 }
 
 void ServerLsp::initialize(const Json& id, const Json& p) {
-  if (const Json* o = membro(p, "initializationOptions")) {
-    const Json* r = membro(*o, "ritardo");
-    if (r != nullptr && r->is_number_integer()) ritardo_ = static_cast<int>(std::clamp<int64_t>(r->get<int64_t>(), 0, 60000));
-  }
+  if (const Json* o = membro(p, "initializationOptions")) leggi_impostazioni(*o);
   // Snippets only where the client says it takes them: another shows the
   // placeholders as text.
   const Json* s = membro(p, "capabilities");
@@ -178,7 +188,12 @@ void ServerLsp::initialize(const Json& id, const Json& p) {
     s = s == nullptr ? nullptr : membro(*s, nome);
   }
   snippet_ = s != nullptr && s->is_boolean() && s->get<bool>();
+  const Json* f = membro(p, "capabilities");
+  for (const char* nome : {"workspace", "inlayHint", "refreshSupport"}) f = f == nullptr ? nullptr : membro(*f, nome);
+  aggiorna_suggerimenti_ = f != nullptr && f->is_boolean() && f->get<bool>();
   inizializzato_ = true;
+  Json tipi = Json::array();
+  for (const char* t : legenda_token()) tipi.push_back(t);
   const Json trigger = Json::array({","});
   rispondi(id, {{"capabilities",
                  {{"positionEncoding", "utf-16"},
@@ -192,8 +207,36 @@ void ServerLsp::initialize(const Json& id, const Json& p) {
                   {"referencesProvider", true},
                   {"documentHighlightProvider", true},
                   {"workspaceSymbolProvider", true},
-                  {"foldingRangeProvider", true}}},
+                  {"foldingRangeProvider", true},
+                  {"inlayHintProvider", true},
+                  {"semanticTokensProvider",
+                   {{"legend", {{"tokenTypes", tipi}, {"tokenModifiers", Json::array()}}},
+                    {"full", {{"delta", true}}},
+                    {"range", false}}}}},
                 {"serverInfo", {{"name", "scenario-tool"}}}});
+}
+
+void ServerLsp::leggi_impostazioni(const Json& o) {
+  const Json* r = membro(o, "ritardo");
+  if (r != nullptr && r->is_number_integer()) ritardo_ = static_cast<int>(std::clamp<int64_t>(r->get<int64_t>(), 0, 60000));
+  const Json* s = membro(o, "suggerimenti");
+  if (s != nullptr && s->is_boolean()) suggerimenti_.nomi = suggerimenti_.progressive = s->get<bool>();
+  const Json* n = s == nullptr ? nullptr : membro(*s, "nomi");
+  if (n != nullptr && n->is_boolean()) suggerimenti_.nomi = n->get<bool>();
+  const Json* k = s == nullptr ? nullptr : membro(*s, "progressive");
+  if (k != nullptr && k->is_boolean()) suggerimenti_.progressive = k->get<bool>();
+}
+
+void ServerLsp::did_change_configuration(Json& p) {
+  const Json* s = membro(p, "settings");
+  if (s == nullptr) return;
+  leggi_impostazioni(*s);
+  // The hints shown may have changed kind.
+  if (aggiorna_suggerimenti_) {
+    scrivi({{"jsonrpc", "2.0"},
+            {"id", "suggerimenti-" + std::to_string(++richieste_server_)},
+            {"method", "workspace/inlayHint/refresh"}});
+  }
 }
 
 void ServerLsp::shutdown(const Json& id, const Json&) {
@@ -213,6 +256,7 @@ void ServerLsp::did_open(Json& p) {
   Json* d = membro(p, "textDocument");
   if (uri.empty() || d == nullptr || !prendi_testo(*d, "text", testo)) return;
   const bool troppo = troppo_grande(uri, testo);
+  alberi_.erase(uri);
   documenti_.apri(uri, versione_di(p), std::move(testo));
   if (troppo) return di_troppo_grande(uri);
   programma(uri);
@@ -251,6 +295,7 @@ void ServerLsp::did_change(Json& p) {
   if (membro(c->back(), "range") != nullptr || !prendi_testo(c->back(), "text", testo)) return;
   const bool troppo = troppo_grande(uri, testo);
   if (!documenti_.cambia(uri, versione_di(p), std::move(testo))) return;
+  alberi_.erase(uri);
   if (troppo) return di_troppo_grande(uri);
   programma(uri);
 }
@@ -262,6 +307,9 @@ void ServerLsp::did_close(Json& p) {
   in_attesa_.erase(uri);
   analisi_.erase(uri);
   detti_soli_.erase(uri);
+  alberi_.erase(uri);
+  token_.erase(uri);
+  suggerimenti_datati_.erase(uri);
   scrivi(notifica("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", Json::array()}}));
 }
 
@@ -338,6 +386,12 @@ void ServerLsp::controlla(std::string uri) {
     detto.append(": è controllato da solo, per quanto si può");
     scrivi(notifica("window/showMessage", {{"type", kMessaggioInformazione}, {"message", detto}}));
   }
+  // The trees of the pair go before the check, which reads the scripts
+  // anew: a long script is not held twice the while. The next request reads
+  // its tree again, as it would after any change.
+  for (const Documento* a : aperti) {
+    if (a != nullptr) alberi_.erase(a->uri);
+  }
   Analisi fatta = analizza(std::move(s[0]), std::move(s[1]));
   for (int f = 0; f < 2; ++f) {
     if (aperti[f] != nullptr) {
@@ -356,6 +410,12 @@ void ServerLsp::controlla(std::string uri) {
                     {{"uri", aperti[f]->uri},
                      {"version", aperti[f]->versione},
                      {"diagnostics", diagnostiche(*analisi, f, aperti[f]->testo)}}));
+    // Posts were given from an older check: the editor asks for them again.
+    if (suggerimenti_datati_.erase(aperti[f]->uri) != 0 && aggiorna_suggerimenti_) {
+      scrivi({{"jsonrpc", "2.0"},
+              {"id", "suggerimenti-" + std::to_string(++richieste_server_)},
+              {"method", "workspace/inlayHint/refresh"}});
+    }
   }
 }
 
@@ -368,6 +428,20 @@ std::shared_ptr<const Analisi> ServerLsp::analisi_di(const std::string& uri) {
 bool ServerLsp::treno(const std::string& uri) const {
   const auto it = treni_.find(uri);
   return it == treni_.end() || it->second;
+}
+
+bool ServerLsp::e_treno(const Documento& d) {
+  const auto it = treni_.find(d.uri);
+  if (it != treni_.end()) return it->second;
+  if (d.percorso.empty()) return !sembra_linea(d.testo.utf8());
+  return coppia_di(io_, documenti_, d.percorso, d.testo.utf8()).treno == d.percorso;
+}
+
+const AlberoScript& ServerLsp::albero_di(const Documento& d) {
+  const bool t = e_treno(d);
+  std::unique_ptr<const AlberoScript>& a = alberi_[d.uri];
+  if (a == nullptr || a->treno != t) a = std::make_unique<const AlberoScript>(albero_del_testo(d.testo, t));
+  return *a;
 }
 
 const Documento* ServerLsp::documento_chiesto(const Json& id, const Json& p, Posizione* posizione) {
@@ -530,6 +604,60 @@ void ServerLsp::folding_range(const Json& id, const Json& p) {
   const int file = treno(d->uri) ? 1 : 0;
   if (a == nullptr || !a->script[file].presente) return rispondi(id, Json::array());
   rispondi(id, pieghe(leggi_albero(a->letto[file], file == 1, true)));
+}
+
+}  // namespace ferrovello
+
+namespace ferrovello {
+
+void ServerLsp::inlay_hint(const Json& id, const Json& p) {
+  const Documento* d = documento_chiesto(id, p, nullptr);
+  if (d == nullptr) return;
+  IntervalloTesto chiesto;
+  const Json* r = membro(p, "range");
+  if (r == nullptr || !leggi_posizione(r->value("start", Json()), chiesto.da) ||
+      !leggi_posizione(r->value("end", Json()), chiesto.a)) {
+    return rifiuta(id, kParametriNonValidi, "manca un intervallo valido");
+  }
+  // The posts want a compiled route: the last check's, though the text may
+  // have changed since. Only the progressive lines move the posts, and a
+  // long script's check takes long: the hints come at once, and the editor
+  // is asked to refresh them after the next check.
+  std::shared_ptr<const Analisi> a;
+  if (suggerimenti_.progressive) {
+    const auto it = analisi_.find(d->uri);
+    if (it == analisi_.end()) {
+      a = analisi_di(d->uri);
+    } else {
+      a = it->second;
+      if (in_attesa_.count(d->uri) != 0) suggerimenti_datati_.insert(d->uri);
+    }
+  }
+  rispondi_testo(id, json_suggerimenti(suggerimenti(albero_di(*d), d->testo, chiesto, a.get(), suggerimenti_)));
+}
+
+void ServerLsp::semantic_tokens_full(const Json& id, const Json& p) {
+  const Documento* d = documento_chiesto(id, p, nullptr);
+  if (d == nullptr) return;
+  UltimiToken& u = token_[d->uri];
+  u.dati = token_semantici(albero_di(*d), d->testo);
+  u.id = std::to_string(++risultati_token_);
+  rispondi_testo(id, json_token(u.id, u.dati));
+}
+
+// The tokens as edits of the last result sent, when the client names it;
+// otherwise whole.
+void ServerLsp::semantic_tokens_delta(const Json& id, const Json& p) {
+  const Documento* d = documento_chiesto(id, p, nullptr);
+  if (d == nullptr) return;
+  std::string prima;
+  testo_di(p, "previousResultId", prima);
+  std::vector<uint32_t> dati = token_semantici(albero_di(*d), d->testo);
+  UltimiToken& u = token_[d->uri];
+  const bool conosciuto = !prima.empty() && u.id == prima;
+  u.id = std::to_string(++risultati_token_);
+  rispondi_testo(id, conosciuto ? json_modifica_token(u.id, modifica_token(u.dati, dati)) : json_token(u.id, dati));
+  u.dati = std::move(dati);
 }
 
 }  // namespace ferrovello

@@ -14,8 +14,10 @@
 #include "platform/platform.h"
 #include "tools/lsp/analysis.h"
 #include "tools/lsp/documents.h"
+#include "tools/lsp/inlay_hints.h"
 #include "tools/lsp/protocol.h"
 #include "tools/lsp/station_names.h"
+#include "tools/scenario/script_tree.h"
 
 namespace ferrovello {
 
@@ -41,6 +43,7 @@ class ServerLsp {
 
   void scrivi(const Json& messaggio);
   void rispondi(const Json& id, Json risultato) { scrivi(risposta(id, std::move(risultato))); }
+  void rispondi_testo(const Json& id, std::string_view risultato);
   void rifiuta(const Json& id, int codice, const std::string& perche) { scrivi(risposta_errore(id, codice, perche)); }
 
   // requests
@@ -57,6 +60,9 @@ class ServerLsp {
   void document_highlight(const Json& id, const Json& p);
   void workspace_symbol(const Json& id, const Json& p);
   void folding_range(const Json& id, const Json& p);
+  void inlay_hint(const Json& id, const Json& p);
+  void semantic_tokens_full(const Json& id, const Json& p);
+  void semantic_tokens_delta(const Json& id, const Json& p);
   // notifications
   void initialized(Json&) {}
   void exit(Json&);
@@ -65,6 +71,9 @@ class ServerLsp {
   bool troppo_grande(const std::string& uri, std::string& testo);
   void di_troppo_grande(const std::string& uri);
   void did_close(Json& p);
+  void did_change_configuration(Json& p);
+  // The settings of initializationOptions or of a configuration's change.
+  void leggi_impostazioni(const Json& o);
 
   // The open document a request names, or null with the error answered.
   const Documento* documento_chiesto(const Json& id, const Json& p, Posizione* posizione);
@@ -78,6 +87,11 @@ class ServerLsp {
   void controlla(std::string uri);  // a copy: the uri may be a key it takes away
   bool leggi_compagno(const std::string& percorso, std::string& testo, std::string& illeggibile);
   bool treno(const std::string& uri) const;
+  // Whether the document is a train script: as its last check took it, or
+  // as a check would take it.
+  bool e_treno(const Documento& d);
+  // The tree of the document's latest text, read once per text.
+  const AlberoScript& albero_di(const Documento& d);
 
   Platform& io_;
   Documenti documenti_;
@@ -92,6 +106,17 @@ class ServerLsp {
   std::map<std::string, bool> treni_;  // whether each document is a train script
   std::set<std::string> detti_soli_;  // documents said to be checked alone
   std::set<std::string> troppo_grandi_;  // documents beyond a script's largest size: never checked
+  ImpostazioniSuggerimenti suggerimenti_;
+  bool aggiorna_suggerimenti_ = false;  // the client takes workspace/inlayHint/refresh
+  std::set<std::string> suggerimenti_datati_;  // posts given from a check older than the text
+  uint64_t richieste_server_ = 0;
+  std::map<std::string, std::unique_ptr<const AlberoScript>> alberi_;  // by document, for its latest text
+  struct UltimiToken {
+    std::string id;
+    std::vector<uint32_t> dati;
+  };
+  std::map<std::string, UltimiToken> token_;  // the last tokens sent, by document
+  uint64_t risultati_token_ = 0;
 };
 
 }  // namespace ferrovello

@@ -1,8 +1,9 @@
 -- Drives `scenario-tool lsp` from Neovim's own client: diagnostics of the
 -- embedded train script (none), a misspelt keyword and its quick fix, hover
--- on the signal at 7900 m and on its s1, completion at the start of a line
--- and signature help in a station line, and a station renamed in both
--- scripts. Exits with status 0 when every step holds.
+-- on the signal at 7900 m and on its s1, its inlay hints and semantic
+-- tokens, completion at the start of a line and signature help in a
+-- station line, and a station renamed in both scripts. Exits with status 0
+-- when every step holds.
 local dir = os.getenv("LSP_SCENARIO")
 local log = {}
 local function say(s) table.insert(log, s) end
@@ -73,6 +74,27 @@ local ok, err = pcall(function()
   local ftext = field and field.contents and field.contents.value or ""
   say(ftext)
   check(ftext:find('campo 3 (s1) di "segnale": da 0 a 9', 1, true) ~= nil, "hover gives s1 its documented range")
+
+  -- Inlay hints of the signal's line: its position's name and post.
+  local hints = request("textDocument/inlayHint", {
+    textDocument = { uri = uri },
+    range = { start = { line = row, character = 0 }, ["end"] = { line = row + 1, character = 0 } },
+  })
+  local labels = {}
+  for _, h in ipairs(hints or {}) do labels[h.label] = h.position.character end
+  check(labels["posizione:"] == col and labels["= 6+400"] == col + 4,
+        "inlay hints name the position and give its post (= 6+400)")
+
+  -- Semantic tokens: the signal's keyword is one, by the legend declared.
+  local caps = vim.lsp.get_client_by_id(client).server_capabilities
+  local legend = caps.semanticTokensProvider.legend.tokenTypes
+  local data = request("textDocument/semanticTokens/full", { textDocument = { uri = uri } }).data
+  local line, keyword = 0, nil
+  for i = 1, #data, 5 do
+    line = line + data[i]
+    if line == row and keyword == nil then keyword = legend[data[i + 3] + 1] end
+  end
+  check(keyword == "keyword", "the signal's keyword is a keyword token")
 
   -- Completion at the start of a line: the train script's keywords only,
   -- with their fields as a snippet where the client declares snippets and
