@@ -7,6 +7,7 @@
 #include "tools/lsp/completion.h"
 #include "tools/lsp/diagnostics.h"
 #include "tools/lsp/document_symbols.h"
+#include "tools/lsp/formatting.h"
 #include "tools/lsp/hover.h"
 #include "tools/lsp/signature_help.h"
 #include "tools/lsp/transport.h"
@@ -117,6 +118,8 @@ void ServerLsp::gestisci(std::string corpo) {
       {"textDocument/signatureHelp", &ServerLsp::signature_help},
       {"textDocument/codeAction", &ServerLsp::code_action},
       {"textDocument/documentSymbol", &ServerLsp::document_symbol},
+      {"textDocument/formatting", &ServerLsp::formatting},
+      {"textDocument/rangeFormatting", &ServerLsp::range_formatting},
   };
   static const std::map<std::string, Notifica> notifiche = {
       {"initialized", &ServerLsp::initialized},
@@ -177,7 +180,9 @@ void ServerLsp::initialize(const Json& id, const Json& p) {
                   {"completionProvider", {{"triggerCharacters", trigger}}},
                   {"signatureHelpProvider", {{"triggerCharacters", trigger}, {"retriggerCharacters", trigger}}},
                   {"codeActionProvider", {{"codeActionKinds", Json::array({"quickfix"})}}},
-                  {"documentSymbolProvider", true}}},
+                  {"documentSymbolProvider", true},
+                  {"documentFormattingProvider", true},
+                  {"documentRangeFormattingProvider", true}}},
                 {"serverInfo", {{"name", "scenario-tool"}}}});
 }
 
@@ -399,6 +404,29 @@ void ServerLsp::code_action(const Json& id, const Json& p) {
   }
   const auto a = analisi_di(d->uri);
   rispondi(id, a == nullptr ? Json::array() : azioni_correttive(*a, treno(d->uri) ? 1 : 0, d->testo, d->uri, chiesto));
+}
+
+void ServerLsp::formatting(const Json& id, const Json& p) {
+  const Documento* d = documento_chiesto(id, p, nullptr);
+  if (d == nullptr) return;
+  analisi_di(d->uri);  // which script it is
+  rispondi(id, modifiche_formattazione(treno(d->uri), d->testo));
+}
+
+void ServerLsp::range_formatting(const Json& id, const Json& p) {
+  const Documento* d = documento_chiesto(id, p, nullptr);
+  if (d == nullptr) return;
+  const Json* r = membro(p, "range");
+  IntervalloTesto i;
+  if (r == nullptr || membro(*r, "start") == nullptr || membro(*r, "end") == nullptr ||
+      !leggi_posizione(*membro(*r, "start"), i.da) || !leggi_posizione(*membro(*r, "end"), i.a)) {
+    return rifiuta(id, kParametriNonValidi, "manca un intervallo valido");
+  }
+  int64_t prima = 0;
+  int64_t ultima = 0;
+  righe_dell_intervallo(i, prima, ultima);
+  analisi_di(d->uri);
+  rispondi(id, modifiche_formattazione(treno(d->uri), d->testo, prima, ultima));
 }
 
 void ServerLsp::document_symbol(const Json& id, const Json& p) {

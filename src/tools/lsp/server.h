@@ -50,6 +50,8 @@ class ServerLsp {
   void signature_help(const Json& id, const Json& p);
   void code_action(const Json& id, const Json& p);
   void document_symbol(const Json& id, const Json& p);
+  void formatting(const Json& id, const Json& p);
+  void range_formatting(const Json& id, const Json& p);
   // notifications
   void initialized(Json&) {}
   void exit(Json&);
