@@ -50,12 +50,13 @@ bool testo_utf8(std::string_view s) {
 int formatta_file(const FormatOptions& o, Platform& base, const std::string& nome) {
   std::string bytes;
   if (!leggi_file(base, nome, bytes, kMassimoScript, "uno script")) return -1;
-  const std::string mostrato = nome == "-" ? "lo standard input" : "il file \"" + nome + "\"";
   const bool treno = script_del_treno(nome, bytes);
-  if (bytes.find('\0') != std::string::npos || !sembra_script(bytes, treno)) {
-    std::string detto = mostrato;
-    detto[0] = 'I';
-    base.show_message(detto + " non è uno script: non vi si trova la sezione " + std::string(kSezioneGenerale));
+  const bool binario = bytes.find('\0') != std::string::npos;
+  if (binario || !sembra_script(bytes, treno)) {
+    base.show_message((nome == "-" ? std::string("Lo standard input") : "Il file \"" + nome + "\"") +
+                      " non è uno script: " +
+                      (binario ? std::string("contiene byte nulli, come un file binario")
+                               : "non vi si trova la sezione " + std::string(kSezioneGenerale)));
     return -1;
   }
   const std::string nuovo = formatta_script(bytes, treno, testo_utf8(bytes));
