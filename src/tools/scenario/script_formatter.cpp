@@ -94,7 +94,7 @@ class Impaginatore {
     if (k.campi.empty() || fino > r.a || !solo_vuoti(t_.testo(fino, r.a))) return false;
     // The blanks that end the file after an empty last field are an item
     // the reader reads: taken away, the field would find the end of the file.
-    if (r.a_capo == 0 && k.campi.back().empty() && fino < r.a) return false;
+    if (r.a_capo == 0 && k.campi.back().empty()) return false;
     // A later item on the line (a field read past a trailing comma) is left alone.
     if (indice + 1 < t_.voci.size() && t_.voci[indice + 1].da <= r.a && t_.voci[indice + 1].da > v.da) return false;
     return true;
@@ -120,6 +120,9 @@ class Impaginatore {
       size_t inizio = larga + 3;  // where the column of the next field starts
       for (size_t c = 0; c < k.campi.size(); ++c) {
         const size_t w = larghezza(k.campi[c], utf8_);
+        // An empty last field (a line ended by a comma) gets no blanks after
+        // its comma: the line ends there.
+        if (w == 0 && c + 1 == k.campi.size()) break;
         const size_t qui = k.numeri[c] ? inizio + colonne[c] - w : inizio;
         s.append(qui - colonna, ' ');
         s += k.campi[c];

@@ -72,7 +72,7 @@ TEST(FormatCommand, AFileThatIsNoScriptIsAFaultAndTheOthersAreStillDone) {
             "Impossibile leggere il file \"manca.txt\": file o cartella inesistente\n"
             "Il file \"lettera.txt\" non è uno script: non vi si trova la sezione [generale]\n"
             "Il file \"binario.txt\" non è uno script: contiene byte nulli, come un file binario\n"
-            "Impossibile leggere il file \"" + d.path() + "\": non è un file regolare\n");
+            "Impossibile leggere il file \"" + d.path() + "\": è una cartella\n");
   EXPECT_EQ(read_bytes(d.file("S_1-.txt")), kTrenoFatto);
   EXPECT_EQ(read_bytes(d.file("lettera.txt")), "Cara Anna,\nti scrivo\n");
 }

@@ -54,10 +54,13 @@ TEST(ScriptFormatter, AlignsTheLinesOfOneKeywordAndLeavesTheRest) {
       // Left as they stand: what the reader takes otherwise than one keyword
       // with its fields on its own line.
       {"the preamble, separators and unknown items", false,
-       "nota,  di,testa\r\n[generale]\r\nlunghezza percorso, 4000\r\n----,x\r\n[curve]\r\nqualcosa ,  1\r\n", ""},
+       "nota,  di,testa\r\n[generale]\r\nlunghezza percorso,  4000\r\n----,x\r\n[curve]\r\nqualcosa ,  1\r\n", ""},
       {"a read fault", true, "[generale]\r\nvelocita, 12abc, 80\r\nvelocita, 0 ,80\r\n",
        "[generale]\r\nvelocita, 12abc, 80\r\nvelocita,  0,  80\r\n"},
-      {"fields cut over two lines", true, "[generale]\r\nvelocita, 0,\r\n 80\r\n", ""},
+      {"fields cut over two lines", true, "[generale]\r\nvelocita, 0\r\n 80\r\n", ""},
+      // Ended by a comma, a line reads an empty last field: nothing after it.
+      {"an empty last field", true, "[generale]\r\nvelocita, 0,  \r\n 80\r\n",
+       "[generale]\r\nvelocita,  0,\r\n 80\r\n"},
       {"too many items: the extra one is read as a keyword", true, "[generale]\r\nvelocita, 0, 80, 7\r\n", ""},
       {"a trailing comma", true, "[generale]\r\nvelocita, 0, 80,\r\n", ""},
       {"numbers apart by blanks alone", true, "[generale]\r\norologio,      7   29   40\r\n", ""},
@@ -263,7 +266,7 @@ TEST(ScriptFormatter, KeepsTheCompiledFilesOfGeneratedAndMutatedScripts) {
   int fatti = 0;
   for (const Coppia& c : base) {
     // The long routes cost most to compile: fewer mutations of them.
-    const int mutazioni = c.linea.size() + c.treno.size() > 20000 ? 10 : 40;
+    const int mutazioni = c.linea.size() + c.treno.size() > 20000 ? 20 : 100;
     for (int m = 0; m < mutazioni; ++m, ++fatti) {
       const bool sul_treno = g() % 2 == 1;
       const std::string linea = sul_treno ? c.linea : muta(c.linea, g);
