@@ -259,14 +259,14 @@ std::string muta(const std::string& in, std::mt19937& g) {
 
 TEST(ScriptFormatter, KeepsTheCompiledFilesOfGeneratedAndMutatedScripts) {
   std::vector<Coppia> base = script_tenuti();
-  for (const int metri : {4000, 9000, 30000}) {
+  for (const int metri : {4000, 6000, 9000, 30000}) {
     base.push_back({"generato " + std::to_string(metri), bench::linea_generata(metri), bench::treno_generato(metri)});
   }
   std::mt19937 g(2632);
   int fatti = 0;
   for (const Coppia& c : base) {
     // The long routes cost most to compile: fewer mutations of them.
-    const int mutazioni = c.linea.size() + c.treno.size() > 20000 ? 20 : 100;
+    const int mutazioni = c.linea.size() + c.treno.size() > 20000 ? 20 : 120;
     for (int m = 0; m < mutazioni; ++m, ++fatti) {
       const bool sul_treno = g() % 2 == 1;
       const std::string linea = sul_treno ? c.linea : muta(c.linea, g);
@@ -275,7 +275,7 @@ TEST(ScriptFormatter, KeepsTheCompiledFilesOfGeneratedAndMutatedScripts) {
       if (HasFailure()) return;
     }
   }
-  EXPECT_GT(fatti, 1000);
+  EXPECT_GT(fatti, 1500);
 }
 
 }  // namespace
