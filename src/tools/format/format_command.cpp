@@ -1,6 +1,8 @@
 #include "tools/format/format_command.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "compiler/script_language.h"
 #include "tools/scenario/prepared_scripts.h"
@@ -70,7 +72,15 @@ int formatta_file(const FormatOptions& o, Platform& base, const std::string& nom
     return 0;
   }
   if (!cambia) return 0;
-  return scrivi_uscita(base, nome, nuovo) ? 1 : -1;
+  // The file is replaced by a new one: it keeps the old one's permissions
+  // (the names are UTF-8 on every system).
+  const std::filesystem::path percorso(std::u8string(nome.begin(), nome.end()));
+  std::error_code e;
+  const std::filesystem::perms permessi = std::filesystem::status(percorso, e).permissions();
+  const bool noti = !e;
+  if (!scrivi_uscita(base, nome, nuovo)) return -1;
+  if (noti) std::filesystem::permissions(percorso, permessi, e);
+  return 1;
 }
 
 }  // namespace

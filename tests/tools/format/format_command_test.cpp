@@ -30,6 +30,7 @@ TEST(FormatCommand, RewritesOnlyTheFilesThatChange) {
   write_bytes(d.file("S_linea.txt"), kLinea);
   write_bytes(d.file("fatto.txt"), kTrenoFatto);
   const long prima = modificato(d.file("fatto.txt"));
+  chmod(d.file("S_1-.txt").c_str(), 0640);
 
   const RunResult check = run(TOOL_PATH, {"format", "--check", "S_1-.txt", "S_linea.txt", "fatto.txt"}, d.path());
   EXPECT_EQ(check.status, 1) << check.err;
@@ -41,6 +42,9 @@ TEST(FormatCommand, RewritesOnlyTheFilesThatChange) {
   EXPECT_EQ(r.out, "S_1-.txt\nS_linea.txt\n");
   EXPECT_EQ(read_bytes(d.file("S_1-.txt")), kTrenoFatto);
   EXPECT_EQ(read_bytes(d.file("S_linea.txt")), kLineaFatta);
+  struct stat st {};
+  stat(d.file("S_1-.txt").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "a file rewritten keeps its permissions";
   EXPECT_EQ(modificato(d.file("fatto.txt")), prima) << "an unchanged file is not written";
 
   const RunResult again = run(TOOL_PATH, {"format", "--check", "S_1-.txt", "S_linea.txt", "fatto.txt"}, d.path());
