@@ -1,6 +1,7 @@
 // The in-memory stages of a run, timed on the embedded scenario and on
 // generated routes: reading and compiling the scripts, the planar line, the
-// route checks, the bytes of each binary file, and the whole run with the
+// route checks, the bytes of each binary file, the layout of the scripts
+// (format), and the whole run with the
 // writes counted but not made. The whole run is also timed at 10, 100 and
 // 1000 km, per metre of the route it builds, to show that the cost grows
 // linearly with the route.
@@ -15,6 +16,7 @@
 #include "platform/memory_platform.h"
 #include "model/form1.h"
 #include "output/encoding.h"
+#include "tools/scenario/script_formatter.h"
 
 namespace ferrovello::bench {
 namespace {
@@ -158,6 +160,20 @@ void line_file(benchmark::State& state, const Scenario& s) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
 }
 
+// The layout of both scripts (format, and the language server's
+// formatting): the syntax tree read, the tables made, the text put back.
+void format(benchmark::State& state, const Scenario& s) {
+  size_t byte = 0;
+  for (auto _ : state) {
+    const std::string l = formatta_script(s.linea, false);
+    const std::string t = formatta_script(s.treno, true);
+    byte = l.size() + t.size();
+    benchmark::DoNotOptimize(byte);
+  }
+  state.counters["bytes_in"] = static_cast<double>(s.linea.size() + s.treno.size());
+  state.counters["bytes_out"] = static_cast<double>(byte);
+}
+
 // Everything the run does after writing the scripts, up to handing the
 // three files to the platform, which here only counts them.
 void whole_run(benchmark::State& state, const Scenario& s) {
@@ -189,6 +205,7 @@ int main(int argc, char** argv) {
   const std::pair<const char*, Stage> stages[] = {
       {"compile", compile},     {"planar_line", planar_line}, {"route_checks", route_checks},
       {"route_file", route_file}, {"item_file", item_file},   {"line_file", line_file},
+      {"format", format},
   };
   for (const Scenario& s : stadi) {
     for (const auto& [nome, stage] : stages) {

@@ -35,6 +35,7 @@
 #include "scripts/item_reader.h"
 #include "tools/compiled/file_decoders.h"
 #include "tools/scenario/script_check.h"
+#include "tools/scenario/script_formatter.h"
 #include "tools/scenario/script_tree.h"
 
 namespace ferrovello::fuzz {
@@ -57,7 +58,19 @@ struct Compilato {
   bool letto_intero = false;  // the compiler read both scripts to their end
   std::string dat;           // the route file
   std::string sim;           // the item file
+  std::string linea;         // the line file, with the line file wanted
+  std::vector<std::string> rilievi;  // the faults: number, position, line (not column) and sentence
 };
+
+std::vector<std::string> rilievi_di(const Form1& f) {
+  std::vector<std::string> out;
+  for (const Diagnosi& d : f.diagnoses) {
+    out.push_back(std::to_string(d.codice) + " " + std::to_string(d.posizione) + " " +
+                  d.luogo.substr(0, d.luogo.rfind(':')) + " " + d.frase);
+  }
+  out.push_back(std::to_string(f.error_code));
+  return out;
+}
 
 // The three files as the run writes them, read back; the route file and
 // the item file into `c`.
@@ -81,6 +94,7 @@ void rileggi(const Form1& f, Compilato& c) {
   // reads such files back.
   static std::string riserva;  // kept from input to input, like the table's room
   const std::string_view linea = codifica_linea(f.line_table, riserva);
+  c.linea = linea;
   const LineTable& t = f.line_table;
   const size_t posati_byte = LineTable::slot(t.laid);
   const size_t vuoti = 2 * (t.metres - t.laid);
@@ -106,7 +120,7 @@ bool posati(const Form1& f) {
 }
 
 Compilato compila(const std::string& linea, std::string_view treno, int32_t j, bool oltre_i_guasti = false,
-                   RegistroLettura* registro = nullptr) {
+                   RegistroLettura* registro = nullptr, bool conta = true) {
   MemoryPlatform p;
   Form1 f(p);
   f.read_past_faults = oltre_i_guasti;
@@ -130,13 +144,15 @@ Compilato compila(const std::string& linea, std::string_view treno, int32_t j, b
   for (const Diagnosi& d : f.diagnoses) {
     verifica(d.script < 0 || d.offset <= (d.script == 0 ? linea.size() : treno.size()), "a fault lies in its script");
   }
-  const bool contata = j == 1 && !oltre_i_guasti;  // counted by the compilation that stops at its first fault
+  // Counted by the compilation that stops at its first fault.
+  const bool contata = conta && j == 1 && !oltre_i_guasti;
+  Compilato c;
   if (f.route_cells.empty()) {
     f.segnala_errore_registrato();
     if (contata) ++guasti[f.diagnoses.empty() ? f.error_code : f.diagnoses.front().codice];
-    return {};
+    c.rilievi = rilievi_di(f);
+    return c;
   }
-  Compilato c;
   c.percorso = true;
   c.letto_intero = f.diagnoses.empty() && f.error_code == 0;
   verifica(f.route_cells.size() == static_cast<size_t>(f.last_cell) + 1 && f.route_cells.size() > 1,
@@ -159,6 +175,7 @@ Compilato compila(const std::string& linea, std::string_view treno, int32_t j, b
     c.dat = codifica_percorso(f.route_cells);
     c.sim = codifica_elementi(f.items);
   }
+  c.rilievi = rilievi_di(f);
   return c;
 }
 
@@ -223,6 +240,24 @@ void come_il_compilatore(const std::string& linea, std::string_view treno, const
   }
 }
 
+// The layout of both scripts moves only what the compiler drops: the same
+// files and faults (their columns aside), and a second layout changes
+// nothing.
+void impaginato_uguale(const std::string& linea, std::string_view treno, const Compilato& prima) {
+  const std::string l = formatta_script(linea, false);
+  const std::string t = formatta_script(std::string(treno), true);
+  verifica(formatta_script(l, false) == l && formatta_script(t, true) == t, "a second layout changes nothing");
+  if (l == linea && t == treno) return;
+  const Compilato dopo = compila(l, t, 1, false, nullptr, false);
+  if (dopo.rilievi != prima.rilievi) {
+    for (const std::string& r : prima.rilievi) std::fprintf(stderr, "prima: %s\n", r.c_str());
+    for (const std::string& r : dopo.rilievi) std::fprintf(stderr, "dopo: %s\n", r.c_str());
+  }
+  verifica(dopo.percorso == prima.percorso && dopo.senza_guasti == prima.senza_guasti && dopo.dat == prima.dat &&
+               dopo.sim == prima.sim && dopo.linea == prima.linea && dopo.rilievi == prima.rilievi,
+           "the layout keeps the compiled files and the faults");
+}
+
 }  // namespace
 }  // namespace ferrovello::fuzz
 
@@ -247,6 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ferrovello::RegistroLettura letto;
   const Compilato con_linea = compila(piegata, treno, 1, false, &letto);
   come_il_compilatore(piegata, treno, letto, con_linea.letto_intero);
+  impaginato_uguale(piegata, treno, con_linea);
   // Without the line file the compiler skips the curves and the track
   // line, and nothing else: where a route was made it compiles again
   // without it, and where no fault was found the other two files must be

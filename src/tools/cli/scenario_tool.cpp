@@ -13,6 +13,7 @@
 #include "tools/check/check_command.h"
 #include "tools/compile/compile_command.h"
 #include "tools/dump/dump_command.h"
+#include "tools/format/format_command.h"
 #include "tools/lsp/lsp_command.h"
 #include "tools/cli/place_diff_options.h"
 #include "tools/package/package_command.h"
@@ -185,6 +186,7 @@ struct Valori {
   ferrovello::CompileOptions scripts_names;
   bool scripts_documents = false;
   ferrovello::PackageOptions package;
+  ferrovello::FormatOptions format;
   bool per_windows = false;
   bool per_linux = false;
 };
@@ -371,6 +373,18 @@ int lancia_package(Valori& v) {
   return stato_finale(platform, ferrovello::esegui_package(v.package, platform));
 }
 
+void opzioni_format(CLI::App* f, Valori& v) {
+  f->add_option("FILE", v.format.files, "Gli script da impaginare (- per lo standard input, scritto sullo standard output)")
+      ->required()->type_name(kFile);
+  f->add_flag("--check", v.format.check,
+              "Non scrive nulla: elenca gli script che cambierebbero ed esce con stato 1 se ce n'è almeno uno");
+}
+
+int lancia_format(Valori& v) {
+  ToolPlatform platform(".");
+  return stato_finale(platform, ferrovello::esegui_format(v.format, platform));
+}
+
 void opzioni_lsp(CLI::App* l, Valori&) { l->footer(kEditor + dove_il_documento("authoring")); }
 
 int lancia_lsp(Valori&) {
@@ -406,6 +420,8 @@ const Sottocomando kSottocomandi[] = {
      vincoli_scripts, lancia_scripts},
     {"package", "Controlla lo scenario e scrive un programma che lo installa", opzioni_package, nullptr,
      lancia_package},
+    {"format", "Impagina gli script: le righe di una parola chiave in colonna, senza cambiare i file compilati",
+     opzioni_format, nullptr, lancia_format},
     {"lsp", "Server del protocollo dei linguaggi (LSP) per gli script, sullo standard input e output", opzioni_lsp,
      nullptr, lancia_lsp},
 };

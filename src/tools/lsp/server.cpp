@@ -9,6 +9,7 @@
 #include "tools/lsp/document_symbols.h"
 #include "tools/lsp/document_tree.h"
 #include "tools/lsp/folding_ranges.h"
+#include "tools/lsp/formatting.h"
 #include "tools/lsp/hover.h"
 #include "tools/lsp/references.h"
 #include "tools/lsp/rename.h"
@@ -138,6 +139,8 @@ void ServerLsp::gestisci(std::string corpo) {
       {"textDocument/inlayHint", &ServerLsp::inlay_hint},
       {"textDocument/semanticTokens/full", &ServerLsp::semantic_tokens_full},
       {"textDocument/semanticTokens/full/delta", &ServerLsp::semantic_tokens_delta},
+      {"textDocument/formatting", &ServerLsp::formatting},
+      {"textDocument/rangeFormatting", &ServerLsp::range_formatting},
   };
   static const std::map<std::string, Notifica> notifiche = {
       {"initialized", &ServerLsp::initialized},
@@ -212,7 +215,9 @@ void ServerLsp::initialize(const Json& id, const Json& p) {
                   {"semanticTokensProvider",
                    {{"legend", {{"tokenTypes", tipi}, {"tokenModifiers", Json::array()}}},
                     {"full", {{"delta", true}}},
-                    {"range", false}}}}},
+                    {"range", false}}},
+                  {"documentFormattingProvider", true},
+                  {"documentRangeFormattingProvider", true}}},
                 {"serverInfo", {{"name", "scenario-tool"}}}});
 }
 
@@ -496,6 +501,29 @@ void ServerLsp::code_action(const Json& id, const Json& p) {
   }
   const auto a = analisi_di(d->uri);
   rispondi(id, a == nullptr ? Json::array() : azioni_correttive(*a, treno(d->uri) ? 1 : 0, d->testo, d->uri, chiesto));
+}
+
+void ServerLsp::formatting(const Json& id, const Json& p) {
+  const Documento* d = documento_chiesto(id, p, nullptr);
+  if (d == nullptr) return;
+  analisi_di(d->uri);  // which script it is
+  rispondi(id, modifiche_formattazione(treno(d->uri), d->testo));
+}
+
+void ServerLsp::range_formatting(const Json& id, const Json& p) {
+  const Documento* d = documento_chiesto(id, p, nullptr);
+  if (d == nullptr) return;
+  const Json* r = membro(p, "range");
+  IntervalloTesto i;
+  if (r == nullptr || membro(*r, "start") == nullptr || membro(*r, "end") == nullptr ||
+      !leggi_posizione(*membro(*r, "start"), i.da) || !leggi_posizione(*membro(*r, "end"), i.a)) {
+    return rifiuta(id, kParametriNonValidi, "manca un intervallo valido");
+  }
+  int64_t prima = 0;
+  int64_t ultima = 0;
+  righe_dell_intervallo(i, prima, ultima);
+  analisi_di(d->uri);
+  rispondi(id, modifiche_formattazione(treno(d->uri), d->testo, prima, ultima));
 }
 
 void ServerLsp::document_symbol(const Json& id, const Json& p) {

@@ -63,6 +63,8 @@ class ServerLsp {
   void inlay_hint(const Json& id, const Json& p);
   void semantic_tokens_full(const Json& id, const Json& p);
   void semantic_tokens_delta(const Json& id, const Json& p);
+  void formatting(const Json& id, const Json& p);
+  void range_formatting(const Json& id, const Json& p);
   // notifications
   void initialized(Json&) {}
   void exit(Json&);

@@ -441,6 +441,50 @@ TEST(LspFeatures, QuickFixesMendTheWarningsThatCarryAChange) {
             json::parse(R"({"newText":" ","range":{"end":{"character":0,"line":2},"start":{"character":18,"line":1}}})"));
 }
 
+// Formatting answers one edit per changed line, in UTF-16 code units of
+// the client's text; a range changes only its lines, aligned with their run.
+TEST(LspFeatures, FormattingEditsOnlyTheLinesThatChange) {
+  Session s;
+  const std::string uri = "file:///s/S_1-.txt";
+  s.platform.files["/s/S_linea.txt"] = line_script({});
+  const std::string train = "[generale]\r\nvelocita,0,80\r\nvelocita,  1500,  135\r\n"
+                            "stazione,0,8,400,0,0,0,1,1,0,4,1,1,1,7,30,0,CITT\xC3\x80\r\n"
+                            "stazione,1,8,400,0,0,0,1,1,0,4,1,1,1,7,30,0,\xF0\x9F\x9A\x80\r\n"
+                            "velocita,2,3,4\r\n[fine]\r\n";
+  auto range = [](int from, int to_line, int to_char) {
+    return json{{"start", {{"line", from}, {"character", 0}}}, {"end", {{"line", to_line}, {"character", to_char}}}};
+  };
+  serve(s, frame(initialize()) + frame(open(uri, train)) +
+               frame(request(2, "textDocument/formatting", {{"textDocument", {{"uri", uri}}}, {"options", {{"tabSize", 2}, {"insertSpaces", true}}}})) +
+               frame(request(3, "textDocument/rangeFormatting", {{"textDocument", {{"uri", uri}}}, {"range", range(4, 5, 0)}})) +
+               frame(request(4, "textDocument/rangeFormatting", {{"textDocument", {{"uri", uri}}}, {"range", range(1, 1, 3)}})) +
+               frame(request(5, "textDocument/rangeFormatting", {{"textDocument", {{"uri", uri}}}})) +
+               frame(request(9, "shutdown")) + frame(notification("exit")));
+  const json* init = answer(s.out, 1);
+  ASSERT_NE(init, nullptr);
+  EXPECT_EQ((*init)["result"]["capabilities"]["documentFormattingProvider"], true);
+  EXPECT_EQ((*init)["result"]["capabilities"]["documentRangeFormattingProvider"], true);
+  auto edit = [](int line, int end, const std::string& text) {
+    return json{{"range", {{"start", {{"line", line}, {"character", 0}}}, {"end", {{"line", line}, {"character", end}}}}},
+                {"newText", text}};
+  };
+  const std::string s3 = "stazione,  0,  8,  400,  0,  0,  0,  1,  1,  0,  4,  1,  1,  1,  7,  30,  0,  CITT\xC3\x80";
+  const std::string s4 = "stazione,  1,  8,  400,  0,  0,  0,  1,  1,  0,  4,  1,  1,  1,  7,  30,  0,  \xF0\x9F\x9A\x80";
+  const json* all = answer(s.out, 2);
+  ASSERT_NE(all, nullptr);
+  // The last "velocita" line has an item too many: left as it stands.
+  EXPECT_EQ((*all)["result"], json::array({edit(1, 13, "velocita,     0,   80"), edit(3, 49, s3), edit(4, 46, s4)}));
+  const json* one = answer(s.out, 3);
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ((*one)["result"], json::array({edit(4, 46, s4)}));
+  const json* aligned = answer(s.out, 4);
+  ASSERT_NE(aligned, nullptr);
+  EXPECT_EQ((*aligned)["result"], json::array({edit(1, 13, "velocita,     0,   80")}));
+  const json* refused = answer(s.out, 5);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ((*refused)["error"]["code"], kParametriNonValidi);
+}
+
 // A pair file names files of its own folder only: a line that leads out of
 // it (a path, "..", a drive, a NUL) says nothing, and so does a pair file
 // larger than any real one, which is not read.
