@@ -2,7 +2,8 @@
 -- embedded train script (none), a misspelt keyword and its quick fix, hover
 -- on the signal at 7900 m and on its s1, its inlay hints and semantic
 -- tokens, completion at the start of a line and signature help in a
--- station line, and a station renamed in both scripts. Exits with status 0
+-- station line, a station renamed in both scripts, and the script laid
+-- out by the guide's own mapping. Exits with status 0
 -- when every step holds.
 local dir = os.getenv("LSP_SCENARIO")
 local log = {}
@@ -163,19 +164,33 @@ local ok, err = pcall(function()
   end
   check(station ~= nil, "the station VALENZA is in the script")
   local scol = vim.api.nvim_buf_get_lines(buf, station, station + 1, false)[1]:find("VALENZA") - 1
-  local edit = request("textDocument/rename", {
-    textDocument = { uri = uri }, position = { line = station, character = scol + 2 }, newName = "VALENZA PO",
-  })
-  check(edit ~= nil and edit.changes ~= nil, "rename answers with an edit")
-  vim.lsp.util.apply_workspace_edit(edit, "utf-16")
-  check(vim.api.nvim_buf_get_lines(buf, station, station + 1, false)[1]:match("VALENZA PO$") ~= nil,
-        "the station line is renamed")
+  -- Neovim's own rename, as the guide's F2 runs it with the name typed.
+  vim.api.nvim_win_set_cursor(0, { station + 1, scol + 2 })
+  vim.lsp.buf.rename("VALENZA PO")
+  check(vim.wait(20000, function()
+    return vim.api.nvim_buf_get_lines(buf, station, station + 1, false)[1]:match("VALENZA PO$") ~= nil
+  end, 20), "the station line is renamed")
   local line_buf = vim.fn.bufnr(dir .. "/Ferrovello_linea.txt")
   local renamed = false
   for _, l in ipairs(line_buf >= 0 and vim.api.nvim_buf_get_lines(line_buf, 0, -1, false) or {}) do
     if l:find("(Galleria)(VALENZA PO)", 1, true) then renamed = true end
   end
   check(renamed, "the line script's signboard is renamed with it")
+
+  -- The guide's <leader>f lays the script out: a signal written without
+  -- blanks goes back into its table, and a second time changes nothing.
+  local srow2
+  for i, l in ipairs(vim.api.nvim_buf_get_lines(buf, 0, -1, false)) do
+    if l:match("^segnale,%s+7900,") then srow2 = i - 1 end
+  end
+  local laid = vim.api.nvim_buf_get_lines(buf, srow2, srow2 + 1, false)[1]
+  vim.api.nvim_buf_set_lines(buf, srow2, srow2 + 1, false, { (laid:gsub(",%s+", ",")) })
+  vim.api.nvim_feedkeys("\\f", "mx", false)
+  local formatted = vim.api.nvim_buf_get_lines(buf, 0, -1, false)
+  say("formatted: " .. formatted[srow2 + 1])
+  check(formatted[srow2 + 1]:match("^segnale,%s+7900,%s+%d") ~= nil, "the guide's <leader>f formats the signal's line")
+  local again = request("textDocument/formatting", { textDocument = { uri = uri }, options = { tabSize = 8, insertSpaces = true } })
+  check(again == nil or #again == 0, "formatting a formatted script changes nothing")
 
   vim.lsp.stop_client(client)
 end)
