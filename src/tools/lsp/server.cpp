@@ -466,6 +466,17 @@ const Documento* ServerLsp::documento_chiesto(const Json& id, const Json& p, Pos
   return d;
 }
 
+bool ServerLsp::intervallo_chiesto(const Json& id, const Json& p, IntervalloTesto& chiesto) {
+  const Json* r = membro(p, "range");
+  const Json* da = r == nullptr ? nullptr : membro(*r, "start");
+  const Json* a = r == nullptr ? nullptr : membro(*r, "end");
+  if (da == nullptr || a == nullptr || !leggi_posizione(*da, chiesto.da) || !leggi_posizione(*a, chiesto.a)) {
+    rifiuta(id, kParametriNonValidi, "manca un intervallo valido");
+    return false;
+  }
+  return true;
+}
+
 void ServerLsp::hover(const Json& id, const Json& p) {
   Posizione pos;
   const Documento* d = documento_chiesto(id, p, &pos);
@@ -494,11 +505,7 @@ void ServerLsp::code_action(const Json& id, const Json& p) {
   const Documento* d = documento_chiesto(id, p, nullptr);
   if (d == nullptr) return;
   IntervalloTesto chiesto;
-  const Json* r = membro(p, "range");
-  if (r == nullptr || !leggi_posizione(r->value("start", Json()), chiesto.da) ||
-      !leggi_posizione(r->value("end", Json()), chiesto.a)) {
-    return rifiuta(id, kParametriNonValidi, "manca un intervallo valido");
-  }
+  if (!intervallo_chiesto(id, p, chiesto)) return;
   const auto a = analisi_di(d->uri);
   rispondi(id, a == nullptr ? Json::array() : azioni_correttive(*a, treno(d->uri) ? 1 : 0, d->testo, d->uri, chiesto));
 }
@@ -513,12 +520,8 @@ void ServerLsp::formatting(const Json& id, const Json& p) {
 void ServerLsp::range_formatting(const Json& id, const Json& p) {
   const Documento* d = documento_chiesto(id, p, nullptr);
   if (d == nullptr) return;
-  const Json* r = membro(p, "range");
   IntervalloTesto i;
-  if (r == nullptr || membro(*r, "start") == nullptr || membro(*r, "end") == nullptr ||
-      !leggi_posizione(*membro(*r, "start"), i.da) || !leggi_posizione(*membro(*r, "end"), i.a)) {
-    return rifiuta(id, kParametriNonValidi, "manca un intervallo valido");
-  }
+  if (!intervallo_chiesto(id, p, i)) return;
   int64_t prima = 0;
   int64_t ultima = 0;
   righe_dell_intervallo(i, prima, ultima);
@@ -642,11 +645,7 @@ void ServerLsp::inlay_hint(const Json& id, const Json& p) {
   const Documento* d = documento_chiesto(id, p, nullptr);
   if (d == nullptr) return;
   IntervalloTesto chiesto;
-  const Json* r = membro(p, "range");
-  if (r == nullptr || !leggi_posizione(r->value("start", Json()), chiesto.da) ||
-      !leggi_posizione(r->value("end", Json()), chiesto.a)) {
-    return rifiuta(id, kParametriNonValidi, "manca un intervallo valido");
-  }
+  if (!intervallo_chiesto(id, p, chiesto)) return;
   // The posts want a compiled route: the last check's, though the text may
   // have changed since. Only the progressive lines move the posts, and a
   // long script's check takes long: the hints come at once, and the editor

@@ -79,6 +79,8 @@ class ServerLsp {
 
   // The open document a request names, or null with the error answered.
   const Documento* documento_chiesto(const Json& id, const Json& p, Posizione* posizione);
+  // The request's range, or false with the refusal sent.
+  bool intervallo_chiesto(const Json& id, const Json& p, IntervalloTesto& chiesto);
   // The names of the pair of the document a request names, at its
   // position, both scripts brought up to date; false with the error answered.
   bool nomi_chiesti(const Json& id, const Json& p, NomiCoppia& c, int& file, Posizione& posizione);
