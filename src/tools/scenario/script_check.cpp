@@ -1086,9 +1086,10 @@ void prepara_testo(const std::string& etichetta, int file, std::string originale
   const bool bom = originale.compare(0, 3, "\xEF\xBB\xBF") == 0;
   std::string senza_bom = bom ? originale.substr(3) : std::string();
   const std::string& corpo = bom ? senza_bom : originale;
-  const bool utf8 = e_utf8(corpo);
-  const bool oltre_ascii =
-      std::any_of(corpo.begin(), corpo.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  // Past the first byte beyond ASCII, the rest decides whether it is UTF-8.
+  const auto primo_oltre = std::find_if(corpo.begin(), corpo.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  const bool oltre_ascii = primo_oltre != corpo.end();
+  const bool utf8 = !oltre_ascii || e_utf8(std::string(primo_oltre, corpo.end()));
   if (gia_windows || !utf8 || (!oltre_ascii && utf16 == nullptr)) {
     // Windows-1252 as it stands, or ASCII (a lone byte-order mark dropped).
     testo.bytes = (utf8 && bom) ? std::move(senza_bom) : std::move(originale);

@@ -49,6 +49,11 @@ uint32_t punto_utf8(const std::string& s, size_t i, size_t& n) {
 
 bool e_utf8(const std::string& testo) {
   for (size_t i = 0, n = 0; i < testo.size(); i += n) {
+    // A script is mostly ASCII: a byte below 0x80 is a character alone.
+    if (static_cast<unsigned char>(testo[i]) < 0x80) {
+      n = 1;
+      continue;
+    }
     punto_utf8(testo, i, n);
     if (n == 0) return false;
   }
