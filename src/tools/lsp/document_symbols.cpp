@@ -57,7 +57,7 @@ Json simbolo_linea(const ParolaScript& k, const std::vector<ItemRiga>& items, co
                      dettaglio_linea(sistemi, metri, campo(items, 2, " m")), kTipoTracciato, dove);
     case ParolaId::indicatori: {
       std::string v = campo(items, 2, "");
-      for (size_t n = 3; n <= 4 && !v.empty(); ++n) v += "/" + campo(items, n, "");
+      for (size_t n = 3; n <= 4 && !v.empty(); ++n) v.append("/").append(campo(items, n, ""));
       return simbolo(utf8_da_cp1252(k.scrittura) + " " + metri + " m",
                      dettaglio_linea(sistemi, metri, v.empty() ? v : v + " km/h"), kTipoIndicatore, dove);
     }

@@ -20,7 +20,7 @@ std::string nome_parola(const ParolaScript& k, const std::string& item) {
 }
 
 std::string con_unita(const CampoScript& c) {
-  std::string t = "`" + std::string(c.nome) + "`";
+  std::string t = std::string("`").append(c.nome).append("`");
   if (*c.unita != '\0') t.append(" (").append(c.unita).append(")");
   return t.append(": ").append(ammesso(c));
 }

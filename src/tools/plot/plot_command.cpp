@@ -84,7 +84,9 @@ std::string progressiva(int64_t v) {
 std::string velocita_indicatore(const RouteCell& c) {
   const auto coppia = [](int16_t v) {
     const int sinistra = (v / 100) * 5, destra = (v % 100) * 5;
-    return std::to_string(sinistra) + (destra != 0 && destra != sinistra ? "/" + std::to_string(destra) : "");
+    std::string s = std::to_string(sinistra);
+    if (destra != 0 && destra != sinistra) s.append("/").append(std::to_string(destra));
+    return s;
   };
   const std::string a = coppia(c.value1), b = coppia(c.value2), k = coppia(c.value3);
   if (a == b && b == k) return a;

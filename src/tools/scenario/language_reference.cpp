@@ -73,7 +73,14 @@ std::string documentato(const CampoScript& c) {
   return intervallo(c.autore) + "; a real line " + intervallo(c.plausibile);
 }
 
-std::string codice(const char* s) { return "`" + utf8_da_cp1252(s) + "`"; }
+// Appended, not prepended: the cross compiler's optimiser warns of an
+// overlap that cannot happen in "`" + string.
+std::string codice(const char* s) {
+  std::string c(1, '`');
+  c += utf8_da_cp1252(s);
+  c += '`';
+  return c;
+}
 
 std::string tabella(Sezione sezione) {
   std::string t =
