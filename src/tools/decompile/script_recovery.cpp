@@ -108,16 +108,18 @@ void progressive(const ScenarioCompilato& s, Script& l) {
   for (Progressiva& p : letti) {
     if (p.verso == 1) p.scostamento = static_cast<int32_t>(static_cast<uint32_t>(p.scostamento) - 100u);
   }
-  std::array<int, 3> ordine{0, 1, 2};
-  std::array<int, 3> scelto{2, 1, 0};  // uno, due, tre from items 83, 82, 81
-  do {
-    const auto& [u, d, t] = ordine;
+  // The items of "uno", "due" and "tre", the compiler's own order first.
+  static constexpr std::array<std::array<int, 3>, 6> kAssegnazioni{
+      {{2, 1, 0}, {0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}}};
+  std::array<int, 3> scelto = kAssegnazioni[0];
+  for (const auto& a : kAssegnazioni) {
+    const auto& [u, d, t] = a;
     if (ordina(letti[static_cast<size_t>(t)], letti[static_cast<size_t>(d)], letti[static_cast<size_t>(u)]) ==
         voluti) {
-      scelto = ordine;
+      scelto = a;
       break;
     }
-  } while (std::next_permutation(ordine.begin(), ordine.end()));
+  }
   const ParolaId parole[3] = {ParolaId::progressiva_uno, ParolaId::progressiva_due, ParolaId::progressiva_tre};
   for (int i = 0; i < 3; ++i) {
     const Progressiva& p = letti[static_cast<size_t>(scelto[static_cast<size_t>(i)])];
