@@ -505,22 +505,30 @@ void rallentamenti(const ScenarioCompilato& s, Script& t) {
       }
       if (ce.kind == kInizioRall) break;
     }
-    int64_t scelta_x = int64_t{50} * (S - 1);
+    // Among the positions of the start board's cell, the one whose warning
+    // board and approach cells stand where the route shows them; whole
+    // cells first.
+    const int64_t base = int64_t{50} * (S - 1);
+    int64_t scelta_x = base;
     int64_t scelta_ta = 0;
-    for (int64_t x = int64_t{50} * (S - 1) - 25; x <= int64_t{50} * (S - 1) + 25; ++x) {
+    int migliore = -1;
+    for (int64_t x = base - 25; x <= base + 25; ++x) {
       if (tonda(metri(x) / 50.0 + 1) != S) continue;
-      bool avviso = x > 1500;
-      if (avviso) {
-        const int64_t W = tonda(metri(x - 1200) / 50.0 + 1);
-        if (kind(W) != kAvvisoRall) continue;
+      int punti = 0;
+      bool ta = false;
+      if (x > 1500) {
+        if (kind(tonda(metri(x - 1200) / 50.0 + 1)) != kAvvisoRall) continue;
         const int64_t h = tonda(metri(x - 1200) / 50.0);
-        const bool ta = kind(h) == kAvvicinamento && cella(s, static_cast<int32_t>(h)).value1 == 1;
+        ta = kind(h) == kAvvicinamento && cella(s, static_cast<int32_t>(h)).value1 == 1;
+        punti = 10 + (ta ? 4 : 0);
+      } else {
+        punti = 2;
+      }
+      if (x == base) ++punti;
+      if (punti > migliore) {
+        migliore = punti;
         scelta_x = x;
         scelta_ta = ta ? 1 : 0;
-        if (x == int64_t{50} * (S - 1) || x > int64_t{50} * (S - 1)) break;
-      } else {
-        scelta_x = x;
-        if (x == int64_t{50} * (S - 1)) break;
       }
     }
     const int64_t l = int64_t{50} * (E - 1) - scelta_x;
