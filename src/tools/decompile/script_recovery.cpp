@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "compiler/script_language.h"
+#include "model/record_layout.h"
 #include "output/encoding.h"
 #include "tools/compiled/file_decoders.h"
 #include "tools/scenario/memory_compile.h"
@@ -616,11 +617,37 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
 
 struct Compilato {
   std::vector<RouteCell> celle;
-  std::string dat, sim, linea;
+  std::array<ItemRecord, kItemCount> elementi{};
+  bool stessa_linea = true;
+  std::string linea;  // the line file's bytes, where it differs
   bool ok = false;
 };
 
-Compilato compila(const ScriptRecuperati& r, bool con_linea, Platform& base) {
+bool stesso_valore(const LineValue& a, const LineValue& b) {
+  return a.tag == b.tag &&
+         (a.tag == LineValue::kVuoto || std::bit_cast<uint64_t>(a.value) == std::bit_cast<uint64_t>(b.value));
+}
+
+// Whether two records hold the same fields, as the files would show them.
+template <typename Layout, typename R>
+bool stessi_campi(const Layout& layout, const R& a, const R& b) {
+  bool uguali = true;
+  per_ogni_campo(layout, [&](const auto& campo) { uguali = uguali && a.*(campo.membro) == b.*(campo.membro); });
+  return uguali;
+}
+
+template <typename Layout, typename V>
+bool stessi_record(const Layout& layout, const V& a, const V& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!stessi_campi(layout, a[i], b[i])) return false;
+  }
+  return true;
+}
+
+
+Compilato compila(const ScriptRecuperati& r, const std::vector<LineValue>& voluta, Platform& base) {
+  const bool con_linea = !voluta.empty();
   Compilato c;
   CompileOptions o;
   o.name = r.nome;
@@ -634,9 +661,15 @@ Compilato compila(const ScriptRecuperati& r, bool con_linea, Platform& base) {
   CompilazioneInMemoria m = compila_in_memoria(o, p, base);
   if (m.finita_prima() || !m.rilievi.empty()) return c;
   c.celle = m.form->route_cells;
-  c.dat = codifica_percorso(m.form->route_cells);
-  c.sim = codifica_elementi(m.form->items);
-  if (con_linea) c.linea = codifica_linea(valori_linea(m.form->line_table));
+  c.elementi = m.form->items;
+  // The table is held as the file lays it out: its bytes are the file's.
+  if (con_linea) {
+    const LineTable& t = m.form->line_table;
+    c.stessa_linea = t.size() == voluta.size();
+    for (size_t i = 0; c.stessa_linea && i < voluta.size(); ++i) c.stessa_linea = stesso_valore(t[i], voluta[i]);
+    std::string riserva;
+    if (!c.stessa_linea) c.linea = std::string(codifica_linea(t, riserva));
+  }
   c.ok = true;
   return c;
 }
@@ -662,10 +695,6 @@ ScriptRecuperati recupera_script(const ScenarioCompilato& s, Platform& base) {
     r.impossibile = "il file del percorso ha meno di 4 celle";
     return r;
   }
-  const bool con_linea = !s.linea.empty();
-  const std::string dat = codifica_percorso(s.celle);
-  const std::string sim = codifica_elementi(s.elementi);
-  const std::string lin = con_linea ? codifica_linea(s.linea) : std::string();
   // The route checks add points of value 180 of their own: first all of
   // them are left out, then those the compilation does not add are put back.
   std::set<int32_t> tolti;
@@ -681,15 +710,23 @@ ScriptRecuperati recupera_script(const ScenarioCompilato& s, Platform& base) {
       r.impossibile = perche;
       return r;
     }
-    const Compilato c = compila(r, con_linea, base);
+    const Compilato c = compila(r, s.linea, base);
     if (!c.ok) {
       r.differenza = "gli script ricavati non si compilano senza errori";
       return r;
     }
-    r.differenza = prima_differenza(dat, c.dat, "file del percorso", kCellBytes);
-    if (r.differenza.empty()) r.differenza = prima_differenza(sim, c.sim, "file degli elementi", 0);
-    if (r.differenza.empty() && con_linea) r.differenza = prima_differenza(lin, c.linea, "file della linea", 0);
-    if (r.differenza.empty()) return r;
+    // The records are compared first; the bytes only say where they differ.
+    if (!stessi_record(kCampiCella, s.celle, c.celle)) {
+      r.differenza = prima_differenza(codifica_percorso(s.celle), codifica_percorso(c.celle), "file del percorso",
+                                      kCellBytes);
+    } else if (!stessi_record(kCampiElemento, s.elementi, c.elementi)) {
+      r.differenza = prima_differenza(codifica_elementi(s.elementi), codifica_elementi(c.elementi),
+                                      "file degli elementi", 0);
+    } else if (!c.stessa_linea) {
+      r.differenza = prima_differenza(codifica_linea(s.linea), c.linea, "file della linea", 0);
+    } else {
+      return r;
+    }
     bool cambiato = false;
     for (auto it = tolti.begin(); it != tolti.end();) {
       const size_t j = static_cast<size_t>(*it);
