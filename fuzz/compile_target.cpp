@@ -34,6 +34,7 @@
 #include "output/encoding.h"
 #include "scripts/item_reader.h"
 #include "tools/compiled/file_decoders.h"
+#include "tools/decompile/script_recovery.h"
 #include "tools/scenario/script_check.h"
 #include "tools/scenario/script_formatter.h"
 #include "tools/scenario/script_tree.h"
@@ -268,6 +269,28 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+namespace ferrovello::fuzz {
+namespace {
+
+// Whatever compiles without a fault decompiles to scripts that compile back
+// to the same three files.
+void ricompilato_uguale(const Compilato& c) {
+  ScenarioCompilato s;
+  std::string perche;
+  verifica(decodifica_percorso(c.dat, s.celle, perche) && decodifica_elementi(c.sim, s.elementi, perche) &&
+               decodifica_linea(c.linea, s.linea, perche),
+           "the files of a compilation decode");
+  MemoryPlatform base;
+  const ScriptRecuperati r = recupera_script(s, base);
+  if (!r.impossibile.empty() || !r.differenza.empty()) {
+    std::fprintf(stderr, "%s%s\n", r.impossibile.c_str(), r.differenza.c_str());
+  }
+  verifica(r.impossibile.empty() && r.differenza.empty(), "the decompiled scripts compile back to the same files");
+}
+
+}  // namespace
+}  // namespace ferrovello::fuzz
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ferrovello::fuzz;
   const std::string_view in(reinterpret_cast<const char*>(data), size);
@@ -302,6 +325,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   verifica(!con_linea.senza_guasti || (oltre.senza_guasti && oltre.dat == con_linea.dat && oltre.sim == con_linea.sim),
            "reading past the faults changes nothing without one");
   controlla(piegata, treno);
+  if (con_linea.senza_guasti) ricompilato_uguale(con_linea);
   ++eseguiti;
   con_elementi_posati += con_linea.posati;
   return 0;
