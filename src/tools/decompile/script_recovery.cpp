@@ -245,18 +245,30 @@ void montagne(const ScenarioCompilato& s, Script& l) {
     }
     int32_t e = f;
     while (e + 1 <= ultima && s.celle[static_cast<size_t>(e + 1)].byte3 == tipo) ++e;
-    bool marcatori = false;
-    for (int32_t c = f + 3; c <= e; c += 4) marcatori = marcatori || s.celle[static_cast<size_t>(c)].kind == kMarcatore;
-    const int64_t inizio = int64_t{50} * f, fine = int64_t{50} * (e + 1);
-    if (tipo != 3 && fine_prima != INT64_MIN && inizio - fine_prima <= 150) {
-      l.riga(scrittura(ParolaId::montagna), {0, -1000000, 0});
-      spaziatore = true;
+    // A marker out of step with the run's start starts a section of its
+    // own, three cells before it.
+    std::vector<std::pair<int32_t, int32_t>> tratti;
+    int32_t g = f;
+    for (int32_t c = f; c <= e; ++c) {
+      if (s.celle[static_cast<size_t>(c)].kind != kMarcatore || (c - g) % 4 == 3 || c - 3 <= g) continue;
+      tratti.push_back({g, c - 4});
+      g = c - 3;
     }
-    int64_t t = tipo;
-    if (marcatori) t = tipo + 10;
-    else if (tipo > 10) t = int64_t{tipo} - 256;
-    l.riga(scrittura(ParolaId::montagna), {inizio, fine, t});
-    fine_prima = fine;
+    tratti.push_back({g, e});
+    for (const auto& [a, b] : tratti) {
+      bool marcatori = false;
+      for (int32_t c = a + 3; c <= b; c += 4) marcatori = marcatori || s.celle[static_cast<size_t>(c)].kind == kMarcatore;
+      const int64_t inizio = int64_t{50} * a, fine = int64_t{50} * (b + 1);
+      if (tipo != 3 && fine_prima != INT64_MIN && inizio - fine_prima <= 150) {
+        l.riga(scrittura(ParolaId::montagna), {0, -1000000, 0});
+        spaziatore = true;
+      }
+      int64_t t = tipo;
+      if (marcatori) t = tipo + 10;
+      else if (tipo > 10) t = int64_t{tipo} - 256;
+      l.riga(scrittura(ParolaId::montagna), {inizio, fine, t});
+      fine_prima = fine;
+    }
     f = e + 1;
   }
   if (spaziatore) {
@@ -267,14 +279,16 @@ void montagne(const ScenarioCompilato& s, Script& l) {
 
 // --- speed boards and signboards ---
 
-void indicatori(const ScenarioCompilato& s, Script& l) {
+// `nascosti`: stop cells that keep the values of a board they covered.
+void indicatori(const ScenarioCompilato& s, const std::set<int32_t>& nascosti, Script& l) {
   auto coppia = [](int16_t v, int64_t& sx, int64_t& dx) {
     sx = v >= 0 ? v / 20 : -((-v + 19) / 20);
     dx = (v - sx * 20) * 5;
   };
   for (int32_t i = 0; i <= ultima_cella(s); ++i) {
-    const RouteCell c = cella(s, i);
-    if (c.kind != kIndicatori) continue;
+    RouteCell c = cella(s, i);
+    if (nascosti.count(i) != 0) c.value1 = 0;
+    else if (c.kind != kIndicatori) continue;
     int64_t as, ad, bs, bd, cs, cd;
     coppia(c.value1, as, ad);
     coppia(c.value2, bs, bd);
@@ -494,17 +508,20 @@ void rallentamenti(const ScenarioCompilato& s, Script& t) {
   auto kind = [&](int64_t i) { return i >= 0 && i <= ultima ? cella(s, static_cast<int32_t>(i)).kind : uint8_t{255}; };
   auto tonda = [](double v) { return static_cast<int64_t>(std::nearbyint(v)); };
   auto metri = [](int64_t v) { return static_cast<double>(v); };
+  std::set<int32_t> prese;
   for (int32_t S = 0; S <= ultima; ++S) {
     const RouteCell c = cella(s, S);
     if (c.kind != kInizioRall) continue;
+    // Its end board: the first one after it with its values that no
+    // earlier slow order took (slow orders may overlap).
     int32_t E = S;
     for (int32_t e = S + 1; e <= ultima; ++e) {
       const RouteCell ce = cella(s, e);
-      if (ce.kind == kFineRall && ce.value1 == c.value1 && ce.value3 == c.value3) {
+      if (ce.kind == kFineRall && ce.value1 == c.value1 && ce.value2 == c.value2 && ce.value3 == c.value3 &&
+          prese.insert(e).second) {
         E = e;
         break;
       }
-      if (ce.kind == kInizioRall) break;
     }
     // Among the positions of the start board's cell, the one whose warning
     // board and approach cells stand where the route shows them; whole
@@ -563,14 +580,27 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
   cambi(s, &RouteCell::byte5, scrittura(ParolaId::pendenza), Pendenza{}, l);
   l.intestazione("[montagne]");
   montagne(s, l);
-  l.intestazione("[cartelli]");
-  indicatori(s, l);
-  l.intestazione("[indicazioni]");
+  // A stop cell keeps the other values of what it covered: a speed board
+  // gives them back without touching any other cell.
   const std::vector<Stazione> st = stazioni(s);
   std::vector<int32_t> fermate;
+  std::set<int32_t> nascosti;
   for (const Stazione& x : st) {
-    if (x.fermata >= 0) fermate.push_back(x.fermata);
+    if (x.fermata < 0 || x.fermata > ultima_cella(s)) continue;
+    const RouteCell c = cella(s, x.fermata);
+    if (c.kind == kFermata && (c.value2 != 0 || c.value3 != 0 || c.value4 != 0)) {
+      nascosti.insert(x.fermata);
+    } else {
+      fermate.push_back(x.fermata);
+    }
   }
+  l.intestazione("[cartelli]");
+  indicatori(s, nascosti, l);
+  if (!nascosti.empty()) {
+    l.note.push_back("Un indicatore di velocità posto su una cella di fermata di una stazione: la fermata lo copre, "
+                     "ma i suoi valori restano nella cella.");
+  }
+  l.intestazione("[indicazioni]");
   cartelli(s, fermate, l);
   l.intestazione("[fine]");
 
