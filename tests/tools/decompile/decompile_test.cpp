@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "generated_scenario.h"
 #include "output/encoding.h"
 #include "platform/memory_platform.h"
 #include "support/folder.h"
@@ -70,6 +71,11 @@ TEST(Decompile, EveryKeptScriptComesBackToTheSameBytes) {
     }
   }
   EXPECT_GT(compilati, 3);
+  // Generated routes up to the longest a script may give.
+  for (int32_t metri : {1, 4001, 123457, 1000000}) {
+    EXPECT_TRUE(ritorno("generated " + std::to_string(metri), bench::linea_generata(metri),
+                        bench::treno_generato(metri)));
+  }
 }
 
 // One small scenario for each case where the files hold less than the
