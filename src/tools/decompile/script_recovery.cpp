@@ -129,7 +129,7 @@ void progressive(const ScenarioCompilato& s, Script& l) {
 }
 
 void generale_linea(const ScenarioCompilato& s, Script& l) {
-  l.intestazione("[generale]");
+  l.intestazione(kSezioneGenerale);
   l.riga(scrittura(ParolaId::lunghezza), {s.elementi[84].value2});
   progressive(s, l);
   const ItemRecord& sf = s.elementi[85];
@@ -137,7 +137,7 @@ void generale_linea(const ScenarioCompilato& s, Script& l) {
   l.riga(scrittura(ParolaId::sfondo_due), {sf.position});
   l.riga(scrittura(ParolaId::sfondo_tre), {sf.value2});
   const ItemRecord& rip = s.elementi[86];
-  l.riga(rip.position == 9 ? "ripetizione segnali 9 codici" : scrittura(ParolaId::ripetizione),
+  l.riga(rip.position == 9 ? parola_script(ParolaId::ripetizione).anche[0] : scrittura(ParolaId::ripetizione),
          {rip.value1, rip.value2});
 }
 
@@ -157,7 +157,7 @@ bool curve(const ScenarioCompilato& s, Script& l, std::string& perche) {
   size_t inizio = 0;
   auto chiudi = [&](size_t fine) {
     if (corrente == 0) return;
-    const std::string parola = std::string("curva") + (corrente < 0 ? "s" : "d") + std::to_string(std::abs(corrente));
+    const std::string parola = std::string(parola_script(ParolaId::curva).parola_a) + (corrente < 0 ? "s" : "d") + std::to_string(std::abs(corrente));
     l.riga(parola, {static_cast<int64_t>(inizio) - 1, static_cast<int64_t>(fine - inizio)});
   };
   if (n < 4) return true;
@@ -333,7 +333,7 @@ void cartelli(const ScenarioCompilato& s, const std::vector<int32_t>& fermate, S
 // --- train script ---
 
 void generale_treno(const ScenarioCompilato& s, Script& t) {
-  t.intestazione("[generale]");
+  t.intestazione(kSezioneGenerale);
   t.riga(scrittura(ParolaId::massa), {s.elementi[84].value1});
   t.riga(scrittura(ParolaId::vetture), {s.elementi[84].position});
   const ItemRecord& c = s.elementi[86];
