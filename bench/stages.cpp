@@ -185,6 +185,7 @@ void decompile(benchmark::State& state, const Scenario& s) {
   c.celle = r.form.route_cells;
   c.elementi = r.form.items;
   c.linea = valori_linea(r.form.line_table);
+  c.byte_linea = codifica_linea(c.linea);
   MemoryPlatform base;
   for (auto _ : state) {
     const ScriptRecuperati recuperati = recupera_script(c, base);

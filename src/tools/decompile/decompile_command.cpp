@@ -41,7 +41,10 @@ int esegui_decompile(const DecompileOptions& o, Platform& base) {
   }
   if (!o.line_file.empty() &&
       !leggi(base, o.line_file, TipoFile::linea,
-             [&](const std::string& b, std::string& p) { return decodifica_linea(b, s.linea, p); })) {
+             [&](const std::string& b, std::string& p) {
+               s.byte_linea = b;
+               return decodifica_linea(b, s.linea, p);
+             })) {
     return 1;
   }
   const ScriptRecuperati r = recupera_script(s, base);

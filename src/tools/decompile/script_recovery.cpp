@@ -168,18 +168,26 @@ bool curve(const ScenarioCompilato& s, Script& l, std::string& perche) {
     }
     const double x1 = x(c - 1), y1 = y(c - 1);
     const double dx = x1 - x(c - 2), dy = y1 - y(c - 2);
-    int trovato = 99;
+    // The classes are far apart (the smallest change of step is about 1e-4,
+    // a rounding step about 1e-10): one curvature at most gives the point.
+    // The metre before's comes first, as most metres continue a run.
     const double xs = x1 + dx, ys = y1 + dy;
-    if (uguali(xs, x(c)) && uguali(ys, y(c))) trovato = 0;
-    for (int i = 0; i < 6 && trovato == 99; ++i) {
-      for (int lato : {1, -1}) {
-        const double k = lato * kClassi[i];
-        double xx = x1 + dx;
-        double yy = y1 + dy;
-        xx = xx + k * dy;
-        yy = yy - k * dx;
-        if (uguali(xx, x(c)) && uguali(yy, y(c))) {
-          trovato = lato * (i + 1);
+    auto da = [&](int classe) {
+      if (classe == 0) return uguali(xs, x(c)) && uguali(ys, y(c));
+      const double k = classe < 0 ? -kClassi[-classe - 1] : kClassi[classe - 1];
+      double xx = x1 + dx;
+      double yy = y1 + dy;
+      xx = xx + k * dy;
+      yy = yy - k * dx;
+      return uguali(xx, x(c)) && uguali(yy, y(c));
+    };
+    int trovato = 99;
+    if (da(corrente)) {
+      trovato = corrente;
+    } else {
+      for (int classe : {0, 1, -1, 2, -2, 3, -3, 4, -4, 5, -5, 6, -6}) {
+        if (classe != corrente && da(classe)) {
+          trovato = classe;
           break;
         }
       }
@@ -676,7 +684,8 @@ bool stessi_record(const Layout& layout, const V& a, const V& b) {
 }
 
 
-Compilato compila(const ScriptRecuperati& r, const std::vector<LineValue>& voluta, Platform& base) {
+Compilato compila(const ScriptRecuperati& r, const ScenarioCompilato& s, Platform& base) {
+  const std::vector<LineValue>& voluta = s.linea;
   const bool con_linea = !voluta.empty();
   Compilato c;
   CompileOptions o;
@@ -695,10 +704,17 @@ Compilato compila(const ScriptRecuperati& r, const std::vector<LineValue>& volut
   // The table is held as the file lays it out: its bytes are the file's.
   if (con_linea) {
     const LineTable& t = m.form->line_table;
-    c.stessa_linea = t.size() == voluta.size();
-    for (size_t i = 0; c.stessa_linea && i < voluta.size(); ++i) c.stessa_linea = stesso_valore(t[i], voluta[i]);
     std::string riserva;
-    if (!c.stessa_linea) c.linea = std::string(codifica_linea(t, riserva));
+    if (!s.byte_linea.empty()) {
+      // The table is held as the file lays it out: its bytes are compared.
+      const std::string_view b = codifica_linea(t, riserva);
+      c.stessa_linea = b == s.byte_linea;
+      if (!c.stessa_linea) c.linea = std::string(b);
+    } else {
+      c.stessa_linea = t.size() == voluta.size();
+      for (size_t i = 0; c.stessa_linea && i < voluta.size(); ++i) c.stessa_linea = stesso_valore(t[i], voluta[i]);
+      if (!c.stessa_linea) c.linea = std::string(codifica_linea(t, riserva));
+    }
   }
   c.ok = true;
   return c;
@@ -740,7 +756,7 @@ ScriptRecuperati recupera_script(const ScenarioCompilato& s, Platform& base) {
       r.impossibile = perche;
       return r;
     }
-    const Compilato c = compila(r, s.linea, base);
+    const Compilato c = compila(r, s, base);
     if (!c.ok) {
       r.differenza = "gli script ricavati non si compilano senza errori";
       return r;
@@ -753,7 +769,8 @@ ScriptRecuperati recupera_script(const ScenarioCompilato& s, Platform& base) {
       r.differenza = prima_differenza(codifica_elementi(s.elementi), codifica_elementi(c.elementi),
                                       "file degli elementi", 0);
     } else if (!c.stessa_linea) {
-      r.differenza = prima_differenza(codifica_linea(s.linea), c.linea, "file della linea", 0);
+      r.differenza = prima_differenza(s.byte_linea.empty() ? codifica_linea(s.linea) : s.byte_linea, c.linea,
+                                      "file della linea", 0);
     } else {
       return r;
     }

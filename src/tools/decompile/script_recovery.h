@@ -22,6 +22,9 @@ struct ScenarioCompilato {
   std::vector<RouteCell> celle;
   std::array<ItemRecord, kItemCount> elementi{};
   std::vector<LineValue> linea;
+  // The line file's bytes where they are at hand (else they are laid out
+  // again from `linea` where needed): the comparison is then one of bytes.
+  std::string byte_linea;
 };
 
 struct ScriptRecuperati {
