@@ -399,7 +399,9 @@ std::vector<Stazione> stazioni(const ScenarioCompilato& s) {
 struct Segnale {
   int32_t cella;
   std::string riga;
-  int q;  // sx × 3 + dx
+  int q;                 // sx × 3 + dx
+  int presi = 0;         // approach cells that show its code
+  size_t prima_di = SIZE_MAX;  // the station whose stop cell covers it, if any
 };
 
 // A signal's fields from its cell: the sx/dx split and rapp from value4,
@@ -440,7 +442,7 @@ Segnale segnale(const ScenarioCompilato& s, int32_t i) {
   if (tempo >= 1 && tempo <= 100) tempo += 256;
   Script tmp;
   tmp.riga(scrittura(ParolaId::segnale), {int64_t{50} * (i - 1), sx, s1, s2, s3, rapp, dx, d1, d2, d3, tempo});
-  return {i, tmp.righe[0], q};
+  return {i, tmp.righe[0], q, std::max(migliore, 0)};
 }
 
 // Stations and signals in an order whose approach codes end as the route
@@ -469,12 +471,17 @@ std::vector<std::string> ordine_codici(const ScenarioCompilato& s, const std::ve
     if (a != b && dopo[a].insert(b).second) ++prima[b];
   };
   for (size_t i = 1; i < ns; ++i) vincolo(i - 1, i);
+  for (size_t j = 0; j < sg.size(); ++j) {
+    if (sg[j].prima_di < ns) vincolo(ns + j, sg[j].prima_di);
+  }
   for (const auto& [c, w] : scrittori) {
     if (c < 0 || static_cast<size_t>(c) >= s.celle.size()) continue;
     const uint8_t visto = s.celle[static_cast<size_t>(c)].byte2;
+    // Of the writers whose code the cell shows, a station is taken as the
+    // last one where there is one: stations come late in the script.
     size_t vincitore = n;
     for (const auto& [chi, codice] : w) {
-      if (codice == visto) vincitore = chi;
+      if (codice == visto && (vincitore == n || vincitore >= ns)) vincitore = chi;
     }
     if (vincitore == n) continue;
     for (const auto& [chi, codice] : w) {
@@ -593,9 +600,24 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
   const std::vector<Stazione> st = stazioni(s);
   std::vector<int32_t> fermate;
   std::set<int32_t> nascosti;
+  // A signal that a stop cell covered shows itself by its approach codes
+  // or its time: it is written before its station.
+  std::vector<Segnale> coperti;
+  for (size_t n = 0; n < st.size(); ++n) {
+    const int32_t f = st[n].fermata;
+    if (f < 0 || f > ultima_cella(s) || cella(s, f).kind != kFermata) continue;
+    Segnale h = segnale(s, f);
+    // Only a signal writes byte1.
+    if (h.presi == 0 && cella(s, f).byte1 == 0) continue;
+    h.prima_di = n;
+    coperti.push_back(std::move(h));
+  }
   for (const Stazione& x : st) {
     if (x.fermata < 0 || x.fermata > ultima_cella(s)) continue;
     const RouteCell c = cella(s, x.fermata);
+    bool coperto = false;
+    for (const Segnale& h : coperti) coperto = coperto || h.cella == x.fermata;
+    if (coperto) continue;
     if (c.kind == kFermata && (c.value2 != 0 || c.value3 != 0 || c.value4 != 0)) {
       nascosti.insert(x.fermata);
     } else {
@@ -621,6 +643,11 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
   std::vector<Segnale> sg;
   for (int32_t i = 0; i <= ultima_cella(s); ++i) {
     if (cella(s, i).kind == kSegnale) sg.push_back(segnale(s, i));
+  }
+  sg.insert(sg.end(), coperti.begin(), coperti.end());
+  if (!coperti.empty()) {
+    t.note.push_back("Un segnale posto su una cella di fermata, prima della sua stazione: la fermata lo copre, ma i "
+                     "suoi codici di avvicinamento restano nelle celle prima di essa.");
   }
   bool mescolati = false;
   const std::vector<std::string> ordine = ordine_codici(s, st, sg, mescolati);
