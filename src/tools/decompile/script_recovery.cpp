@@ -406,15 +406,20 @@ struct Segnale {
 
 // A signal's fields from its cell: the sx/dx split and rapp from value4,
 // choosing the approach code its cells show where they show one.
-Segnale segnale(const ScenarioCompilato& s, int32_t i) {
+// `vicini`: only the splits nearest value4's last digit, for a signal that
+// a stop cell covered, whose code must not be read into a station's marks.
+Segnale segnale(const ScenarioCompilato& s, int32_t i, bool vicini = false) {
   const RouteCell c = cella(s, i);
   const int v4 = c.value4;
   const int base = ((v4 % 10) + 10) % 10;
   int q = base;
   int migliore = -1;
-  for (int j = -3; j <= 3; ++j) {
+  // The code's byte depends on sx × 3 + dx modulo 128 alone: 64 steps of 10
+  // reach every value it can take; the nearest to value4's last digit wins
+  // a tie.
+  for (int passo = 0; passo < (vicini ? 7 : 64); ++passo) {
+    const int j = passo % 2 == 0 ? passo / 2 : -(passo + 1) / 2;
     const int candidato = base + 10 * j;
-    if (c.byte1 != 0 && candidato < 6) continue;
     int presi = 0;
     for (int k = 1; k <= 4; ++k) {
       const int32_t a = i - 2 * k;
@@ -422,7 +427,7 @@ Segnale segnale(const ScenarioCompilato& s, int32_t i) {
         ++presi;
       }
     }
-    if (presi > migliore || (presi == migliore && candidato == base)) {
+    if (presi > migliore) {
       migliore = presi;
       q = candidato;
     }
@@ -606,7 +611,7 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
   for (size_t n = 0; n < st.size(); ++n) {
     const int32_t f = st[n].fermata;
     if (f < 0 || f > ultima_cella(s) || cella(s, f).kind != kFermata) continue;
-    Segnale h = segnale(s, f);
+    Segnale h = segnale(s, f, true);
     // Only a signal writes byte1.
     if (h.presi == 0 && cella(s, f).byte1 == 0) continue;
     h.prima_di = n;
