@@ -253,19 +253,36 @@ void montagne(const ScenarioCompilato& s, Script& l) {
     }
     int32_t e = f;
     while (e + 1 <= ultima && s.celle[static_cast<size_t>(e + 1)].byte3 == tipo) ++e;
-    // A marker out of step with the run's start starts a section of its
-    // own, three cells before it.
-    std::vector<std::pair<int32_t, int32_t>> tratti;
-    int32_t g = f;
+    // Sections of the run, each with markers in its 4th, 8th, … cell or
+    // without: a marker out of step starts a section three cells before
+    // it; an empty cell where a marker is due ends a section with markers.
+    struct Tratto {
+      int32_t a, b;
+      int marcatori;  // 1 yes, 0 no, -1 not yet known
+    };
+    std::vector<Tratto> tratti{{f, e, -1}};
     for (int32_t c = f; c <= e; ++c) {
-      if (s.celle[static_cast<size_t>(c)].kind != kMarcatore || (c - g) % 4 == 3 || c - 3 <= g) continue;
-      tratti.push_back({g, c - 4});
-      g = c - 3;
+      Tratto& t = tratti.back();
+      const uint8_t k = s.celle[static_cast<size_t>(c)].kind;
+      const bool in_passo = (c - t.a) % 4 == 3;
+      if (k == kMarcatore && (!in_passo || t.marcatori == 0)) {
+        if (c - 3 <= t.a) continue;
+        t.b = c - 4;
+        tratti.push_back({c - 3, e, 1});
+      } else if (in_passo && k == kMarcatore) {
+        t.marcatori = 1;
+      } else if (in_passo && k == 0) {
+        if (t.marcatori == 1) {
+          t.b = c - 1;
+          tratti.push_back({c, e, -1});
+        } else {
+          t.marcatori = 0;
+        }
+      }
     }
-    tratti.push_back({g, e});
-    for (const auto& [a, b] : tratti) {
-      bool marcatori = false;
-      for (int32_t c = a + 3; c <= b; c += 4) marcatori = marcatori || s.celle[static_cast<size_t>(c)].kind == kMarcatore;
+    for (const Tratto& tr : tratti) {
+      const int32_t a = tr.a, b = tr.b;
+      const bool marcatori = tr.marcatori == 1;
       const int64_t inizio = int64_t{50} * a, fine = int64_t{50} * (b + 1);
       if (tipo != 3 && fine_prima != INT64_MIN && inizio - fine_prima <= 150) {
         l.riga(scrittura(ParolaId::montagna), {0, -1000000, 0});
