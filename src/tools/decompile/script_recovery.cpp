@@ -245,6 +245,10 @@ void montagne(const ScenarioCompilato& s, Script& l) {
   const int32_t ultima = ultima_cella(s);
   int64_t fine_prima = INT64_MIN;
   bool spaziatore = false;
+  // Markers that no section of their run can have written: a section of an
+  // earlier line, whose type the later lines wrote over.
+  std::vector<int32_t> orfani;
+  Script corpo;
   for (int32_t f = 0; f <= ultima;) {
     const uint8_t tipo = s.celle[static_cast<size_t>(f)].byte3;
     if (tipo == 0) {
@@ -266,7 +270,10 @@ void montagne(const ScenarioCompilato& s, Script& l) {
       const uint8_t k = s.celle[static_cast<size_t>(c)].kind;
       const bool in_passo = (c - t.a) % 4 == 3;
       if (k == kMarcatore && (!in_passo || t.marcatori == 0)) {
-        if (c - 3 <= t.a) continue;
+        if (c - 3 <= t.a) {
+          orfani.push_back(c);
+          continue;
+        }
         t.b = c - 4;
         tratti.push_back({c - 3, e, 1});
       } else if (in_passo && k == kMarcatore) {
@@ -285,17 +292,25 @@ void montagne(const ScenarioCompilato& s, Script& l) {
       const bool marcatori = tr.marcatori == 1;
       const int64_t inizio = int64_t{50} * a, fine = int64_t{50} * (b + 1);
       if (tipo != 3 && fine_prima != INT64_MIN && inizio - fine_prima <= 150) {
-        l.riga(scrittura(ParolaId::montagna), {0, -1000000, 0});
+        corpo.riga(scrittura(ParolaId::montagna), {0, -1000000, 0});
         spaziatore = true;
       }
       int64_t t = tipo;
       if (marcatori) t = tipo + 10;
       else if (tipo > 10) t = int64_t{tipo} - 256;
-      l.riga(scrittura(ParolaId::montagna), {inizio, fine, t});
+      corpo.riga(scrittura(ParolaId::montagna), {inizio, fine, t});
       fine_prima = fine;
     }
     f = e + 1;
   }
+  for (int32_t c : orfani) l.riga(scrittura(ParolaId::montagna), {int64_t{50} * (c - 3), int64_t{50} * (c + 1), 11});
+  if (!orfani.empty()) {
+    l.riga(scrittura(ParolaId::montagna), {0, -1000000, 0});
+    spaziatore = true;
+    l.note.push_back("Le prime righe \"montagna\" pongono soltanto un segno di galleria: le righe seguenti ne "
+                     "riscrivono il tipo, come nei file compilati.");
+  }
+  l.righe.insert(l.righe.end(), corpo.righe.begin(), corpo.righe.end());
   if (spaziatore) {
     l.note.push_back("Le righe \"montagna, 0, -1000000, 0\" non posano nulla: separano due tratti vicini, che "
                      "altrimenti il secondo prenderebbe il tipo 3.");
