@@ -270,7 +270,9 @@ void montagne(const ScenarioCompilato& s, Script& l) {
       const uint8_t k = s.celle[static_cast<size_t>(c)].kind;
       const bool in_passo = (c - t.a) % 4 == 3;
       if (k == kMarcatore && (!in_passo || t.marcatori == 0)) {
-        if (c - 3 <= t.a) {
+        // Out of step with a section that has markers of its own, or too
+        // near the run's start: an earlier line's.
+        if (c - 3 <= t.a || t.marcatori == 1) {
           orfani.push_back(c);
           continue;
         }
