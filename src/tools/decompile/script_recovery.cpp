@@ -442,7 +442,9 @@ struct Segnale {
 // choosing the approach code its cells show where they show one.
 // `vicini`: only the splits nearest value4's last digit, for a signal that
 // a stop cell covered, whose code must not be read into a station's marks.
-Segnale segnale(const ScenarioCompilato& s, int32_t i, bool vicini = false) {
+// `prese`: cells whose code another writer explains already, not counted.
+Segnale segnale(const ScenarioCompilato& s, int32_t i, bool vicini = false,
+                const std::set<int32_t>* prese = nullptr) {
   const RouteCell c = cella(s, i);
   const int v4 = c.value4;
   const int base = ((v4 % 10) + 10) % 10;
@@ -457,7 +459,8 @@ Segnale segnale(const ScenarioCompilato& s, int32_t i, bool vicini = false) {
     int presi = 0;
     for (int k = 1; k <= 4; ++k) {
       const int32_t a = i - 2 * k;
-      if (a >= 0 && s.celle[static_cast<size_t>(a)].byte2 == static_cast<uint8_t>((candidato * 10 + k) & 0xFF)) {
+      if (a >= 0 && s.celle[static_cast<size_t>(a)].byte2 == static_cast<uint8_t>((candidato * 10 + k) & 0xFF) &&
+          (prese == nullptr || prese->count(a) == 0)) {
         ++presi;
       }
     }
@@ -684,6 +687,33 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
     if (cella(s, i).kind == kSegnale) sg.push_back(segnale(s, i));
   }
   sg.insert(sg.end(), coperti.begin(), coperti.end());
+  // A cell shows the code of one writer: the signals that explain the most
+  // cells choose first, and a cell they explain no longer counts for the
+  // others (nor does a station's mark the cell shows).
+  {
+    std::set<int32_t> prese;
+    for (const Stazione& x : st) {
+      for (int k = 0; k < 4; ++k) {
+        const int32_t a = x.marche[static_cast<size_t>(k)];
+        if (a >= 0 && a <= ultima_cella(s) && s.celle[static_cast<size_t>(a)].byte2 == 81 + k) prese.insert(a);
+      }
+    }
+    std::vector<size_t> ordine_scelta(sg.size());
+    for (size_t j = 0; j < sg.size(); ++j) ordine_scelta[j] = j;
+    std::stable_sort(ordine_scelta.begin(), ordine_scelta.end(),
+                     [&](size_t a, size_t b) { return sg[a].presi > sg[b].presi; });
+    for (size_t j : ordine_scelta) {
+      Segnale nuovo = segnale(s, sg[j].cella, sg[j].prima_di != SIZE_MAX, &prese);
+      nuovo.prima_di = sg[j].prima_di;
+      for (int k = 1; k <= 4; ++k) {
+        const int32_t a = nuovo.cella - 2 * k;
+        if (a >= 0 && s.celle[static_cast<size_t>(a)].byte2 == static_cast<uint8_t>((nuovo.q * 10 + k) & 0xFF)) {
+          prese.insert(a);
+        }
+      }
+      sg[j] = std::move(nuovo);
+    }
+  }
   if (!coperti.empty()) {
     t.note.push_back("Un segnale posto su una cella di fermata, prima della sua stazione: la fermata lo copre, ma i "
                      "suoi codici di avvicinamento restano nelle celle prima di essa.");
