@@ -16,6 +16,7 @@
 #include "platform/memory_platform.h"
 #include "model/form1.h"
 #include "output/encoding.h"
+#include "tools/decompile/script_recovery.h"
 #include "tools/scenario/script_formatter.h"
 
 namespace ferrovello::bench {
@@ -174,6 +175,26 @@ void format(benchmark::State& state, const Scenario& s) {
   state.counters["bytes_out"] = static_cast<double>(byte);
 }
 
+// The scripts recovered from the compiled scenario, with the compilation
+// in memory that checks them against its bytes.
+void decompile(benchmark::State& state, const Scenario& s) {
+  Run r(s);
+  if (!r.compila()) state.SkipWithError("the scenario does not compile");
+  r.form.memorizza_percorso(1);
+  ScenarioCompilato c;
+  c.celle = r.form.route_cells;
+  c.elementi = r.form.items;
+  c.linea = valori_linea(r.form.line_table);
+  c.byte_linea = codifica_linea(c.linea);
+  MemoryPlatform base;
+  for (auto _ : state) {
+    const ScriptRecuperati recuperati = recupera_script(c, base);
+    if (!recuperati.differenza.empty() || !recuperati.impossibile.empty()) {
+      state.SkipWithError("the recovered scripts do not compile back to the same bytes");
+    }
+  }
+}
+
 // Everything the run does after writing the scripts, up to handing the
 // three files to the platform, which here only counts them.
 void whole_run(benchmark::State& state, const Scenario& s) {
@@ -205,7 +226,7 @@ int main(int argc, char** argv) {
   const std::pair<const char*, Stage> stages[] = {
       {"compile", compile},     {"planar_line", planar_line}, {"route_checks", route_checks},
       {"route_file", route_file}, {"item_file", item_file},   {"line_file", line_file},
-      {"format", format},
+      {"format", format},       {"decompile", decompile},
   };
   for (const Scenario& s : stadi) {
     for (const auto& [nome, stage] : stages) {

@@ -34,6 +34,7 @@
 #include "output/encoding.h"
 #include "scripts/item_reader.h"
 #include "tools/compiled/file_decoders.h"
+#include "tools/decompile/script_recovery.h"
 #include "tools/scenario/script_check.h"
 #include "tools/scenario/script_formatter.h"
 #include "tools/scenario/script_tree.h"
@@ -56,6 +57,7 @@ struct Compilato {
   bool senza_guasti = false;  // and no fault was recorded
   bool posati = false;       // a placing member put a feature on it
   bool letto_intero = false;  // the compiler read both scripts to their end
+  bool timbrato = false;     // the stamps went in: the run would write the files
   std::string dat;           // the route file
   std::string sim;           // the item file
   std::string linea;         // the line file, with the line file wanted
@@ -166,7 +168,7 @@ Compilato compila(const std::string& linea, std::string_view treno, int32_t j, b
   if (contata) ++guasti[f.diagnoses.empty() ? f.error_code : f.diagnoses.front().codice];
   // Where a reserved slot is taken the run ends with fault 1250 or 1251
   // and writes nothing; the files are read back all the same.
-  f.timbra_percorso();
+  c.timbrato = f.timbra_percorso() == 0;
   // The files of the compilation without the line file are compared with
   // those read back here, so they need no reading of their own.
   if (j == 1) {
@@ -268,6 +270,28 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+namespace ferrovello::fuzz {
+namespace {
+
+// Whatever compiles without a fault decompiles to scripts that compile back
+// to the same three files.
+void ricompilato_uguale(const Compilato& c) {
+  ScenarioCompilato s;
+  std::string perche;
+  verifica(decodifica_percorso(c.dat, s.celle, perche) && decodifica_elementi(c.sim, s.elementi, perche) &&
+               decodifica_linea(c.linea, s.linea, perche),
+           "the files of a compilation decode");
+  MemoryPlatform base;
+  const ScriptRecuperati r = recupera_script(s, base);
+  if (!r.impossibile.empty() || !r.differenza.empty()) {
+    std::fprintf(stderr, "%s%s\n", r.impossibile.c_str(), r.differenza.c_str());
+  }
+  verifica(r.impossibile.empty() && r.differenza.empty(), "the decompiled scripts compile back to the same files");
+}
+
+}  // namespace
+}  // namespace ferrovello::fuzz
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ferrovello::fuzz;
   const std::string_view in(reinterpret_cast<const char*>(data), size);
@@ -302,6 +326,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   verifica(!con_linea.senza_guasti || (oltre.senza_guasti && oltre.dat == con_linea.dat && oltre.sim == con_linea.sim),
            "reading past the faults changes nothing without one");
   controlla(piegata, treno);
+  if (con_linea.senza_guasti && con_linea.timbrato) ricompilato_uguale(con_linea);
   ++eseguiti;
   con_elementi_posati += con_linea.posati;
   return 0;

@@ -13,6 +13,7 @@
 #include "tools/check/check_command.h"
 #include "tools/compile/compile_command.h"
 #include "tools/dump/dump_command.h"
+#include "tools/decompile/decompile_command.h"
 #include "tools/format/format_command.h"
 #include "tools/lsp/lsp_command.h"
 #include "tools/cli/place_diff_options.h"
@@ -187,6 +188,7 @@ struct Valori {
   bool scripts_documents = false;
   ferrovello::PackageOptions package;
   ferrovello::FormatOptions format;
+  ferrovello::DecompileOptions decompile;
   bool per_windows = false;
   bool per_linux = false;
 };
@@ -385,6 +387,28 @@ int lancia_format(Valori& v) {
   return stato_finale(platform, ferrovello::esegui_format(v.format, platform));
 }
 
+void opzioni_decompile(CLI::App* d, Valori& v) {
+  d->add_option("--dat", v.decompile.dat, "Il file del percorso (.dat)")->required()->type_name(kFile);
+  d->add_option("--sim", v.decompile.sim, "Il file degli elementi (.sim)")->required()->type_name(kFile);
+  d->add_option("--line-file", v.decompile.line_file, "Il file della linea (_linea.dat), per le curve")
+      ->type_name(kFile);
+  d->add_option("--out", v.decompile.out, "Cartella degli script (creata se manca)")->required()->type_name(kCartella);
+  d->add_flag("--force", v.decompile.force,
+              "Sovrascrive gli script già presenti, e scrive anche script che non ridanno gli stessi file (lo stato "
+              "d'uscita resta 1)");
+}
+
+void vincoli_decompile(const CLI::App&, const Valori& v) {
+  if (v.decompile.out == "-") {
+    throw CLI::ValidationError("--out", "vuole una cartella: decompile scrive due file, non lo standard output");
+  }
+}
+
+int lancia_decompile(Valori& v) {
+  ToolPlatform platform(v.decompile.out);
+  return stato_finale(platform, ferrovello::esegui_decompile(v.decompile, platform));
+}
+
 void opzioni_lsp(CLI::App* l, Valori&) { l->footer(kEditor + dove_il_documento("authoring")); }
 
 int lancia_lsp(Valori&) {
@@ -422,6 +446,8 @@ const Sottocomando kSottocomandi[] = {
      lancia_package},
     {"format", "Impagina gli script: le righe di una parola chiave in colonna, senza cambiare i file compilati",
      opzioni_format, nullptr, lancia_format},
+    {"decompile", "Ricava dai file compilati gli script della linea e del treno che li ridanno byte per byte",
+     opzioni_decompile, vincoli_decompile, lancia_decompile},
     {"lsp", "Server del protocollo dei linguaggi (LSP) per gli script, sullo standard input e output", opzioni_lsp,
      nullptr, lancia_lsp},
 };

@@ -1,0 +1,888 @@
+#include "tools/decompile/script_recovery.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "compiler/script_language.h"
+#include "model/record_layout.h"
+#include "output/encoding.h"
+#include "tools/compiled/file_decoders.h"
+#include "tools/scenario/memory_compile.h"
+#include "tools/scenario/prepared_scripts.h"
+#include "tools/scenario/script_formatter.h"
+#include "tools/text/cp1252.h"
+
+namespace ferrovello {
+
+namespace {
+
+// Kinds of route cells that matter here.
+constexpr uint8_t kSegnale = 1, kFineRall = 2, kInizioRall = 3, kAvvisoRall = 4, kAvvicinamento = 5,
+                  kIndicatori = 6, kFermata = 10, kMarcatore = 11, kPunto = 12, kAbbattimentoVuoto = 13,
+                  kCartello = 14;
+constexpr int kPrimoCartello = 80;
+
+// The lines of one script: notes for its preamble, then its body.
+struct Script {
+  std::vector<std::string> note;   // UTF-8
+  std::vector<std::string> righe;  // Windows-1252
+
+  void riga(const std::string& parola, std::initializer_list<int64_t> campi, const std::string* testo = nullptr) {
+    std::string r = parola;
+    for (int64_t c : campi) r += ",  " + std::to_string(c);
+    if (testo != nullptr) r += ",  " + *testo;
+    righe.push_back(std::move(r));
+  }
+  void intestazione(const char* h) { righe.emplace_back(h); }
+
+  std::string testo(const char* titolo, bool treno) const {
+    std::string t;
+    std::string n;
+    cp1252_da_utf8(titolo, n);
+    t += n + "\r\n";
+    for (const std::string& nota : note) {
+      std::string c;
+      cp1252_da_utf8("  " + nota, c);
+      t += c + "\r\n";
+    }
+    t += "\r\n";
+    for (const std::string& r : righe) t += r + "\r\n";
+    return formatta_script(t, treno);
+  }
+};
+
+std::string scrittura(ParolaId id) { return parola_script(id).scrittura; }
+
+int32_t ultima_cella(const ScenarioCompilato& s) { return static_cast<int32_t>(s.celle.size()) - 1; }
+
+// Cell 1 carries the installer's stamps in value1 and value2, which no
+// script writes.
+RouteCell cella(const ScenarioCompilato& s, int32_t i) {
+  RouteCell c = s.celle[static_cast<size_t>(i)];
+  if (i == 1) c.value1 = c.value2 = 0;
+  return c;
+}
+
+// --- general settings ---
+
+struct Progressiva {
+  int32_t inizio = 0, scostamento = 0, verso = 0;
+  bool operator==(const Progressiva&) const = default;
+};
+
+// How the compiler orders the three systems it read ("tre", "due", "uno")
+// into items 81, 82 and 83, and adjusts the falling ones.
+std::array<Progressiva, 3> ordina(const Progressiva& t, const Progressiva& d, const Progressiva& u) {
+  std::array<Progressiva, 3> r{};
+  const int64_t ts = t.inizio, ds = d.inizio, us = u.inizio;
+  if (ts + ds + us != 0) {
+    if (ts > ds && ts > us) r = ds > us ? std::array{t, d, u} : std::array{t, u, d};
+    else if (ds > ts && ds > us) r = ts > us ? std::array{d, t, u} : std::array{d, u, t};
+    else if (us > ts && us > ds) r = ts > ds ? std::array{u, t, d} : std::array{u, d, t};
+  } else if (u.scostamento > 0) {
+    r = {u, d, t};
+  } else if (d.scostamento > 0) {
+    r = {d, t, u};
+  } else if (t.scostamento > 0) {
+    r = {t, d, u};
+  }
+  for (Progressiva& p : r) {
+    if (p.verso == 1) p.scostamento = static_cast<int32_t>(static_cast<uint32_t>(p.scostamento) + 100u);
+  }
+  return r;
+}
+
+// Which keyword carried which system is lost: the first of the six
+// assignments that the compiler orders back into the items.
+void progressive(const ScenarioCompilato& s, Script& l) {
+  std::array<Progressiva, 3> voluti{};
+  for (int i = 0; i < 3; ++i) {
+    const ItemRecord& r = s.elementi[static_cast<size_t>(81 + i)];
+    voluti[static_cast<size_t>(i)] = {r.value1, r.value2, r.position};
+  }
+  std::array<Progressiva, 3> letti = voluti;
+  for (Progressiva& p : letti) {
+    if (p.verso == 1) p.scostamento = static_cast<int32_t>(static_cast<uint32_t>(p.scostamento) - 100u);
+  }
+  // The items of "uno", "due" and "tre", the compiler's own order first.
+  static constexpr std::array<std::array<int, 3>, 6> kAssegnazioni{
+      {{2, 1, 0}, {0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}}};
+  std::array<int, 3> scelto = kAssegnazioni[0];
+  for (const auto& a : kAssegnazioni) {
+    const auto& [u, d, t] = a;
+    if (ordina(letti[static_cast<size_t>(t)], letti[static_cast<size_t>(d)], letti[static_cast<size_t>(u)]) ==
+        voluti) {
+      scelto = a;
+      break;
+    }
+  }
+  const ParolaId parole[3] = {ParolaId::progressiva_uno, ParolaId::progressiva_due, ParolaId::progressiva_tre};
+  for (int i = 0; i < 3; ++i) {
+    const Progressiva& p = letti[static_cast<size_t>(scelto[static_cast<size_t>(i)])];
+    l.riga(scrittura(parole[i]), {p.inizio, p.scostamento, p.verso});
+  }
+}
+
+void generale_linea(const ScenarioCompilato& s, Script& l) {
+  l.intestazione(kSezioneGenerale);
+  l.riga(scrittura(ParolaId::lunghezza), {s.elementi[84].value2});
+  progressive(s, l);
+  const ItemRecord& sf = s.elementi[85];
+  l.riga(scrittura(ParolaId::sfondo_uno), {sf.value1});
+  l.riga(scrittura(ParolaId::sfondo_due), {sf.position});
+  l.riga(scrittura(ParolaId::sfondo_tre), {sf.value2});
+  const ItemRecord& rip = s.elementi[86];
+  l.riga(rip.position == 9 ? parola_script(ParolaId::ripetizione).anche[0] : scrittura(ParolaId::ripetizione),
+         {rip.value1, rip.value2});
+}
+
+// --- the planar line ---
+
+// The curves, metre by metre: each point is recomputed from the two before
+// it with each of the thirteen curvatures, and the one that gives it bit for
+// bit is the curvature of that metre.
+bool curve(const ScenarioCompilato& s, Script& l, std::string& perche) {
+  if (s.linea.empty()) return true;
+  const size_t n = s.linea.size() / 2;  // line_extent + 1
+  auto x = [&](size_t m) { return s.linea[m].value; };
+  auto y = [&](size_t m) { return s.linea[n + m].value; };
+  static constexpr double kClassi[6] = {0.0001, 0.0002, 0.0004, 0.001, 0.002, 0.003};
+  auto uguali = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+  int corrente = 0;  // 0 straight, else ±class
+  size_t inizio = 0;
+  auto chiudi = [&](size_t fine) {
+    if (corrente == 0) return;
+    const std::string parola = std::string(parola_script(ParolaId::curva).parola_a) + (corrente < 0 ? "s" : "d") + std::to_string(std::abs(corrente));
+    l.riga(parola, {static_cast<int64_t>(inizio) - 1, static_cast<int64_t>(fine - inizio)});
+  };
+  if (n < 4) return true;
+  for (size_t c = 2; c + 2 < n; ++c) {
+    if (s.linea[c].tag != LineValue::kReale) {
+      perche = "il punto del metro " + std::to_string(c) + " della linea non è un numero reale";
+      return false;
+    }
+    const double x1 = x(c - 1), y1 = y(c - 1);
+    const double dx = x1 - x(c - 2), dy = y1 - y(c - 2);
+    // The classes are far apart (the smallest change of step is about 1e-4,
+    // a rounding step about 1e-10): one curvature at most gives the point.
+    // The metre before's comes first, as most metres continue a run.
+    const double xs = x1 + dx, ys = y1 + dy;
+    auto da = [&](int classe) {
+      if (classe == 0) return uguali(xs, x(c)) && uguali(ys, y(c));
+      const double k = classe < 0 ? -kClassi[-classe - 1] : kClassi[classe - 1];
+      double xx = x1 + dx;
+      double yy = y1 + dy;
+      xx = xx + k * dy;
+      yy = yy - k * dx;
+      return uguali(xx, x(c)) && uguali(yy, y(c));
+    };
+    int trovato = 99;
+    if (da(corrente)) {
+      trovato = corrente;
+    } else {
+      for (int classe : {0, 1, -1, 2, -2, 3, -3, 4, -4, 5, -5, 6, -6}) {
+        if (classe != corrente && da(classe)) {
+          trovato = classe;
+          break;
+        }
+      }
+    }
+    if (trovato == 99) {
+      perche = "nessuna curva dà il punto del metro " + std::to_string(c) + " della linea";
+      return false;
+    }
+    if (trovato != corrente) {
+      chiudi(c);
+      corrente = trovato;
+      inizio = c;
+    }
+  }
+  chiudi(n - 2);
+  return true;
+}
+
+// --- stretches: gradients, speeds, adhesion ---
+
+// A value per cell from cell 0, filled from one line to the next: a line
+// at every change.
+template <typename F>
+void cambi(const ScenarioCompilato& s, uint8_t RouteCell::*campo, const std::string& parola, F valore, Script& sc) {
+  const int32_t ultima = ultima_cella(s) - 3;
+  uint8_t prima = 0;
+  bool primo = true;
+  for (int32_t i = 0; i <= ultima; ++i) {
+    const uint8_t b = s.celle[static_cast<size_t>(i)].*campo;
+    if (primo ? b != valore.iniziale : b != prima) sc.riga(parola, {int64_t{50} * i, valore(b)});
+    prima = b;
+    primo = false;
+  }
+}
+
+struct Pendenza {
+  uint8_t iniziale = 100;
+  int64_t operator()(uint8_t b) const { return int64_t{b} - 100; }
+};
+struct Velocita {
+  uint8_t iniziale = 0;
+  int64_t operator()(uint8_t b) const { return int64_t{b} * 5; }
+};
+struct Aderenza {
+  uint8_t iniziale = 0;
+  int64_t operator()(uint8_t b) const { return b; }
+};
+
+// --- mountains ---
+
+// Runs of one mountain type; markers where a marker stands in the 4th, 8th,
+// … cell of the run. A line that starts within 150 m of the previous
+// line's end would be made type 3: a line that lays nothing stands between.
+void montagne(const ScenarioCompilato& s, Script& l) {
+  const int32_t ultima = ultima_cella(s);
+  int64_t fine_prima = INT64_MIN;
+  bool spaziatore = false;
+  // Markers that no section of their run can have written: a section of an
+  // earlier line, whose type the later lines wrote over.
+  std::vector<int32_t> orfani;
+  Script corpo;
+  for (int32_t f = 0; f <= ultima;) {
+    const uint8_t tipo = s.celle[static_cast<size_t>(f)].byte3;
+    if (tipo == 0) {
+      ++f;
+      continue;
+    }
+    int32_t e = f;
+    while (e + 1 <= ultima && s.celle[static_cast<size_t>(e + 1)].byte3 == tipo) ++e;
+    // Sections of the run, each with markers in its 4th, 8th, … cell or
+    // without: a marker out of step starts a section three cells before
+    // it; an empty cell where a marker is due ends a section with markers.
+    struct Tratto {
+      int32_t a, b;
+      int marcatori;  // 1 yes, 0 no, -1 not yet known
+    };
+    std::vector<Tratto> tratti{{f, e, -1}};
+    for (int32_t c = f; c <= e; ++c) {
+      Tratto& t = tratti.back();
+      const uint8_t k = s.celle[static_cast<size_t>(c)].kind;
+      const bool in_passo = (c - t.a) % 4 == 3;
+      if (k == kMarcatore && (!in_passo || t.marcatori == 0)) {
+        // Out of step with a section that has markers of its own, or too
+        // near the run's start: an earlier line's.
+        if (c - 3 <= t.a || t.marcatori == 1) {
+          orfani.push_back(c);
+          continue;
+        }
+        t.b = c - 4;
+        tratti.push_back({c - 3, e, 1});
+      } else if (in_passo && k == kMarcatore) {
+        t.marcatori = 1;
+      } else if (in_passo && k == 0) {
+        if (t.marcatori == 1) {
+          t.b = c - 1;
+          tratti.push_back({c, e, -1});
+        } else {
+          t.marcatori = 0;
+        }
+      }
+    }
+    for (const Tratto& tr : tratti) {
+      const int32_t a = tr.a, b = tr.b;
+      const bool marcatori = tr.marcatori == 1;
+      const int64_t inizio = int64_t{50} * a, fine = int64_t{50} * (b + 1);
+      if (tipo != 3 && fine_prima != INT64_MIN && inizio - fine_prima <= 150) {
+        corpo.riga(scrittura(ParolaId::montagna), {0, -1000000, 0});
+        spaziatore = true;
+      }
+      int64_t t = tipo;
+      if (marcatori) t = tipo + 10;
+      else if (tipo > 10) t = int64_t{tipo} - 256;
+      corpo.riga(scrittura(ParolaId::montagna), {inizio, fine, t});
+      fine_prima = fine;
+    }
+    f = e + 1;
+  }
+  for (int32_t c : orfani) l.riga(scrittura(ParolaId::montagna), {int64_t{50} * (c - 3), int64_t{50} * (c + 1), 11});
+  if (!orfani.empty()) {
+    l.riga(scrittura(ParolaId::montagna), {0, -1000000, 0});
+    spaziatore = true;
+    l.note.push_back("Le prime righe \"montagna\" pongono soltanto un segno di galleria: le righe seguenti ne "
+                     "riscrivono il tipo, come nei file compilati.");
+  }
+  l.righe.insert(l.righe.end(), corpo.righe.begin(), corpo.righe.end());
+  if (spaziatore) {
+    l.note.push_back("Le righe \"montagna, 0, -1000000, 0\" non posano nulla: separano due tratti vicini, che "
+                     "altrimenti il secondo prenderebbe il tipo 3.");
+  }
+}
+
+// --- speed boards and signboards ---
+
+// `nascosti`: stop cells that keep the values of a board they covered.
+void indicatori(const ScenarioCompilato& s, const std::set<int32_t>& nascosti, Script& l) {
+  auto coppia = [](int16_t v, int64_t& sx, int64_t& dx) {
+    sx = v >= 0 ? v / 20 : -((-v + 19) / 20);
+    dx = (v - sx * 20) * 5;
+  };
+  for (int32_t i = 0; i <= ultima_cella(s); ++i) {
+    RouteCell c = cella(s, i);
+    if (nascosti.count(i) != 0) c.value1 = 0;
+    else if (c.kind != kIndicatori) continue;
+    int64_t as, ad, bs, bd, cs, cd;
+    coppia(c.value1, as, ad);
+    coppia(c.value2, bs, bd);
+    coppia(c.value3, cs, cd);
+    l.riga(scrittura(ParolaId::indicatori),
+           {int64_t{50} * (i - 1), as, bs, cs, c.value4 / 10, ad, bd, cd, c.value4 % 10});
+  }
+}
+
+// Signboards in the order of their slots (80 downward); a text whose cell
+// a station's stop cell took goes onto such a cell again.
+void cartelli(const ScenarioCompilato& s, const std::vector<int32_t>& fermate, Script& l) {
+  std::map<int, int32_t> cella_di;  // slot -> cell
+  for (int32_t i = 0; i <= ultima_cella(s); ++i) {
+    const RouteCell c = cella(s, i);
+    if (c.kind == kCartello) cella_di[c.value1] = i;
+  }
+  int ultimo = kPrimoCartello + 1;
+  for (int slot = kPrimoCartello; slot >= 1; --slot) {
+    const ItemRecord& r = s.elementi[static_cast<size_t>(slot)];
+    if (cella_di.count(slot) != 0 || (!r.text.empty() && !e_stazione(r))) ultimo = slot;
+  }
+  size_t libera = 0;
+  bool spostati = false;
+  for (int slot = kPrimoCartello; slot >= ultimo; --slot) {
+    int32_t c = 0;
+    if (auto it = cella_di.find(slot); it != cella_di.end()) {
+      c = it->second;
+    } else if (libera < fermate.size()) {
+      c = fermate[libera++];
+      spostati = true;
+    }
+    const std::string& t = s.elementi[static_cast<size_t>(slot)].text;
+    l.riga(scrittura(ParolaId::cartello), {int64_t{50} * (c - 1)}, &t);
+  }
+  if (spostati) {
+    l.note.push_back("Un cartello indicatore posto su una cella di fermata di una stazione: la fermata lo copre, "
+                     "ma il suo testo resta negli elementi.");
+  }
+}
+
+// --- train script ---
+
+void generale_treno(const ScenarioCompilato& s, Script& t) {
+  t.intestazione(kSezioneGenerale);
+  t.riga(scrittura(ParolaId::massa), {s.elementi[84].value1});
+  t.riga(scrittura(ParolaId::vetture), {s.elementi[84].position});
+  const ItemRecord& c = s.elementi[86];
+  t.righe.push_back(scrittura(ParolaId::orologio) + ",      " + std::to_string(c.word3) + "               " +
+                    std::to_string(c.word4) + "            " + std::to_string(c.word5));
+  t.riga(scrittura(ParolaId::sabbia), {c.word1});
+}
+
+struct Stazione {
+  int slot;
+  std::string riga;
+  int32_t fermata = -1;           // its stop cell, or -1
+  std::array<int32_t, 4> marche{};  // cells of its approach codes 81 to 84 (-1: none)
+};
+
+std::vector<Stazione> stazioni(const ScenarioCompilato& s) {
+  std::vector<Stazione> r;
+  for (int n = 1; n <= kPrimoCartello && e_stazione(s.elementi[static_cast<size_t>(n)]); ++n) {
+    const ItemRecord& e = s.elementi[static_cast<size_t>(n)];
+    const int64_t p = e.position;
+    const int tipo = e.kind;
+    int64_t lunghezza = 0;
+    int64_t attributo6 = e.byte3;
+    if (tipo >= 5 && tipo <= 8) {
+      lunghezza = p - e.value1;
+    } else {
+      lunghezza = 2 * (p - e.value1);
+      // The first station's attribute 6 is cleared after it lengthened the extent.
+      if (attributo6 == 0 && e.value2 == e.value1 + lunghezza + 50) attributo6 = 1;
+    }
+    const int64_t code = e.code;
+    const int64_t ore = code / 3600, resto = code % 3600;
+    std::string riga = scrittura(ParolaId::stazione);
+    for (int64_t v : {p, int64_t{e.kind}, lunghezza, int64_t{e.flag}, int64_t{e.byte4}, attributo6, int64_t{e.word1},
+                      int64_t{e.word2}, int64_t{e.byte1}, int64_t{e.word3}, int64_t{e.word4}, int64_t{e.word5},
+                      int64_t{e.byte2}, ore, resto / 60, resto % 60}) {
+      riga += ",  " + std::to_string(v);
+    }
+    riga += ",  " + e.text;
+    Stazione st{n, riga, -1, {-1, -1, -1, -1}};
+    const double q = e.value2 / 50.0;
+    if (tipo < 25) {
+      st.fermata = static_cast<int32_t>(std::nearbyint(q - 1));
+      if (tipo != 5 && tipo != 6) {
+        for (int k = 1; k <= 4; ++k) {
+          if (q - k - 1 > 1) st.marche[static_cast<size_t>(k - 1)] = static_cast<int32_t>(std::nearbyint(q - k - 1));
+        }
+      }
+    }
+    r.push_back(std::move(st));
+  }
+  return r;
+}
+
+struct Segnale {
+  int32_t cella;
+  std::string riga;
+  int q;                 // sx × 3 + dx
+  int presi = 0;         // approach cells that show its code
+  size_t prima_di = SIZE_MAX;  // the station whose stop cell covers it, if any
+};
+
+// A signal's fields from its cell: the sx/dx split and rapp from value4,
+// choosing the approach code its cells show where they show one.
+// `vicini`: only the splits nearest value4's last digit, for a signal that
+// a stop cell covered, whose code must not be read into a station's marks.
+// `prese`: cells whose code another writer explains already, not counted.
+Segnale segnale(const ScenarioCompilato& s, int32_t i, bool vicini = false,
+                const std::set<int32_t>* prese = nullptr) {
+  const RouteCell c = cella(s, i);
+  const int v4 = c.value4;
+  const int base = ((v4 % 10) + 10) % 10;
+  int q = base;
+  int migliore = -1;
+  // The code's byte depends on sx × 3 + dx modulo 128 alone: 64 steps of 10
+  // reach every value it can take; the nearest to value4's last digit wins
+  // a tie.
+  for (int passo = 0; passo < (vicini ? 7 : 64); ++passo) {
+    const int j = passo % 2 == 0 ? passo / 2 : -(passo + 1) / 2;
+    const int candidato = base + 10 * j;
+    int presi = 0;
+    for (int k = 1; k <= 4; ++k) {
+      const int32_t a = i - 2 * k;
+      if (a >= 0 && s.celle[static_cast<size_t>(a)].byte2 == static_cast<uint8_t>((candidato * 10 + k) & 0xFF) &&
+          (prese == nullptr || prese->count(a) == 0)) {
+        ++presi;
+      }
+    }
+    if (presi > migliore) {
+      migliore = presi;
+      q = candidato;
+    }
+  }
+  const int sx = c.byte1 != 0 ? 2 : std::clamp(q / 3, 0, 2);
+  const int dx = q - 3 * sx;
+  const int rapp = (v4 - q) / 10;
+  auto cifre = [](int16_t v, int64_t& a, int64_t& b) {
+    a = v / 10;
+    b = v % 10;
+  };
+  int64_t s1, d1, s2, d2, s3, d3;
+  cifre(c.value1, s1, d1);
+  cifre(c.value2, s2, d2);
+  cifre(c.value3, s3, d3);
+  int64_t tempo = c.byte1;
+  if (tempo >= 1 && tempo <= 100) tempo += 256;
+  Script tmp;
+  tmp.riga(scrittura(ParolaId::segnale), {int64_t{50} * (i - 1), sx, s1, s2, s3, rapp, dx, d1, d2, d3, tempo});
+  return {i, tmp.righe[0], q, std::max(migliore, 0)};
+}
+
+// Stations and signals in an order whose approach codes end as the route
+// shows them: a writer whose code a cell does not show goes before one
+// whose code it shows. Stations keep their order.
+std::vector<std::string> ordine_codici(const ScenarioCompilato& s, const std::vector<Stazione>& st,
+                                       const std::vector<Segnale>& sg, bool& mescolati) {
+  const size_t ns = st.size(), n = ns + sg.size();
+  std::map<int32_t, std::vector<std::pair<size_t, uint8_t>>> scrittori;  // cell -> (writer, code)
+  for (size_t i = 0; i < ns; ++i) {
+    for (int k = 0; k < 4; ++k) {
+      if (st[i].marche[static_cast<size_t>(k)] >= 0) {
+        scrittori[st[i].marche[static_cast<size_t>(k)]].push_back({i, static_cast<uint8_t>(81 + k)});
+      }
+    }
+  }
+  for (size_t j = 0; j < sg.size(); ++j) {
+    for (int k = 1; k <= 4; ++k) {
+      const int32_t a = sg[j].cella - 2 * k;
+      if (a >= 0) scrittori[a].push_back({ns + j, static_cast<uint8_t>((sg[j].q * 10 + k) & 0xFF)});
+    }
+  }
+  std::vector<std::set<size_t>> dopo(n);
+  std::vector<int> prima(n, 0);
+  auto vincolo = [&](size_t a, size_t b) {
+    if (a != b && dopo[a].insert(b).second) ++prima[b];
+  };
+  for (size_t i = 1; i < ns; ++i) vincolo(i - 1, i);
+  for (size_t j = 0; j < sg.size(); ++j) {
+    if (sg[j].prima_di < ns) vincolo(ns + j, sg[j].prima_di);
+  }
+  for (const auto& [c, w] : scrittori) {
+    if (c < 0 || static_cast<size_t>(c) >= s.celle.size()) continue;
+    const uint8_t visto = s.celle[static_cast<size_t>(c)].byte2;
+    // Of the writers whose code the cell shows, a station is taken as the
+    // last one where there is one: stations come late in the script.
+    size_t vincitore = n;
+    for (const auto& [chi, codice] : w) {
+      if (codice == visto && (vincitore == n || vincitore >= ns)) vincitore = chi;
+    }
+    if (vincitore == n) continue;
+    for (const auto& [chi, codice] : w) {
+      if (codice != visto) vincolo(chi, vincitore);
+    }
+  }
+  std::vector<std::string> r;
+  std::vector<bool> fatto(n, false);
+  mescolati = false;
+  size_t stazioni_fatte = 0;
+  for (size_t passo = 0; passo < n; ++passo) {
+    size_t scelto = n;
+    for (size_t i = 0; i < n && scelto == n; ++i) {
+      if (!fatto[i] && prima[i] == 0 && i < ns) scelto = i;
+    }
+    for (size_t i = ns; i < n && scelto == n; ++i) {
+      if (!fatto[i] && prima[i] == 0) scelto = i;
+    }
+    if (scelto == n) {  // a cycle: the rest in plain order
+      for (size_t i = 0; i < n; ++i) {
+        if (!fatto[i]) r.push_back(i < ns ? st[i].riga : sg[i - ns].riga);
+      }
+      break;
+    }
+    fatto[scelto] = true;
+    if (scelto >= ns && stazioni_fatte < ns) mescolati = true;
+    if (scelto < ns) ++stazioni_fatte;
+    r.push_back(scelto < ns ? st[scelto].riga : sg[scelto - ns].riga);
+    for (size_t b : dopo[scelto]) --prima[b];
+  }
+  return r;
+}
+
+// Slow orders from their start boards: the end board, the warning board
+// and the approach cells fix x and l to within a cell; x is chosen among
+// the positions of that cell so that every board falls where it stands.
+void rallentamenti(const ScenarioCompilato& s, Script& t) {
+  const int32_t ultima = ultima_cella(s);
+  auto kind = [&](int64_t i) { return i >= 0 && i <= ultima ? cella(s, static_cast<int32_t>(i)).kind : uint8_t{255}; };
+  auto tonda = [](double v) { return static_cast<int64_t>(std::nearbyint(v)); };
+  auto metri = [](int64_t v) { return static_cast<double>(v); };
+  std::set<int32_t> prese;
+  for (int32_t S = 0; S <= ultima; ++S) {
+    const RouteCell c = cella(s, S);
+    if (c.kind != kInizioRall) continue;
+    // Its end board: the first one after it with its values that no
+    // earlier slow order took (slow orders may overlap).
+    int32_t E = S;
+    for (int32_t e = S + 1; e <= ultima; ++e) {
+      const RouteCell ce = cella(s, e);
+      if (ce.kind == kFineRall && ce.value1 == c.value1 && ce.value2 == c.value2 && ce.value3 == c.value3 &&
+          prese.insert(e).second) {
+        E = e;
+        break;
+      }
+    }
+    // Among the positions of the start board's cell, the one whose warning
+    // board and approach cells stand where the route shows them; whole
+    // cells first.
+    const int64_t base = int64_t{50} * (S - 1);
+    int64_t scelta_x = base;
+    int64_t scelta_ta = 0;
+    int migliore = -1;
+    for (int64_t x = base - 25; x <= base + 25; ++x) {
+      if (tonda(metri(x) / 50.0 + 1) != S) continue;
+      int punti = 0;
+      bool ta = false;
+      if (x > 1500) {
+        if (kind(tonda(metri(x - 1200) / 50.0 + 1)) != kAvvisoRall) continue;
+        const int64_t h = tonda(metri(x - 1200) / 50.0);
+        ta = kind(h) == kAvvicinamento && cella(s, static_cast<int32_t>(h)).value1 == 1;
+        punti = 10 + (ta ? 4 : 0);
+      } else {
+        punti = 2;
+      }
+      if (x == base) ++punti;
+      if (punti > migliore) {
+        migliore = punti;
+        scelta_x = x;
+        scelta_ta = ta ? 1 : 0;
+      }
+    }
+    const int64_t l = int64_t{50} * (E - 1) - scelta_x;
+    t.riga(scrittura(ParolaId::rallentamento), {scelta_x, c.value1, E == S ? 0 : l, c.value3, scelta_ta, c.value2});
+  }
+}
+
+// Marked points; those of value 180 may be the route checks' own, which
+// `tolti` lists (cells to leave out).
+void abbattimenti(const ScenarioCompilato& s, const std::set<int32_t>& tolti, Script& t) {
+  for (int32_t j = 0; j <= ultima_cella(s); ++j) {
+    const RouteCell c = cella(s, j);
+    if (c.kind == kAbbattimentoVuoto) {
+      t.riga(scrittura(ParolaId::abbattimento), {int64_t{50} * j, 0});
+    } else if (c.kind == kPunto && tolti.count(j) == 0) {
+      const int64_t v = c.value1 >= 1 ? c.value1 : int64_t{c.value1} + 65536;
+      t.riga(scrittura(ParolaId::abbattimento), {int64_t{50} * j, v});
+    }
+  }
+}
+
+ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tolti, std::string& perche) {
+  ScriptRecuperati r;
+  r.nome = s.elementi[85].text;
+  r.numero = s.elementi[86].text;
+  Script l;
+  generale_linea(s, l);
+  l.intestazione("[curve]");
+  if (!curve(s, l, perche)) return r;
+  l.intestazione("[pendenze]");
+  cambi(s, &RouteCell::byte5, scrittura(ParolaId::pendenza), Pendenza{}, l);
+  l.intestazione("[montagne]");
+  montagne(s, l);
+  // A stop cell keeps the other values of what it covered: a speed board
+  // gives them back without touching any other cell.
+  const std::vector<Stazione> st = stazioni(s);
+  std::vector<int32_t> fermate;
+  std::set<int32_t> nascosti;
+  // A signal that a stop cell covered shows itself by its approach codes
+  // or its time: it is written before its station.
+  std::vector<Segnale> coperti;
+  for (size_t n = 0; n < st.size(); ++n) {
+    const int32_t f = st[n].fermata;
+    if (f < 0 || f > ultima_cella(s) || cella(s, f).kind != kFermata) continue;
+    Segnale h = segnale(s, f, true);
+    // Only a signal writes byte1.
+    if (h.presi == 0 && cella(s, f).byte1 == 0) continue;
+    h.prima_di = n;
+    coperti.push_back(std::move(h));
+  }
+  for (const Stazione& x : st) {
+    if (x.fermata < 0 || x.fermata > ultima_cella(s)) continue;
+    const RouteCell c = cella(s, x.fermata);
+    bool coperto = false;
+    for (const Segnale& h : coperti) coperto = coperto || h.cella == x.fermata;
+    if (coperto) continue;
+    if (c.kind == kFermata && (c.value2 != 0 || c.value3 != 0 || c.value4 != 0)) {
+      nascosti.insert(x.fermata);
+    } else {
+      fermate.push_back(x.fermata);
+    }
+  }
+  l.intestazione("[cartelli]");
+  indicatori(s, nascosti, l);
+  if (!nascosti.empty()) {
+    l.note.push_back("Un indicatore di velocità posto su una cella di fermata di una stazione: la fermata lo copre, "
+                     "ma i suoi valori restano nella cella.");
+  }
+  l.intestazione("[indicazioni]");
+  cartelli(s, fermate, l);
+  l.intestazione("[fine]");
+
+  Script t;
+  generale_treno(s, t);
+  t.intestazione("[aderenze]");
+  cambi(s, &RouteCell::byte6, scrittura(ParolaId::aderenza), Aderenza{}, t);
+  t.intestazione("[vel_limite]");
+  cambi(s, &RouteCell::byte4, scrittura(ParolaId::velocita), Velocita{}, t);
+  std::vector<Segnale> sg;
+  for (int32_t i = 0; i <= ultima_cella(s); ++i) {
+    if (cella(s, i).kind == kSegnale) sg.push_back(segnale(s, i));
+  }
+  sg.insert(sg.end(), coperti.begin(), coperti.end());
+  // A cell shows the code of one writer: the signals that explain the most
+  // cells choose first, and a cell they explain no longer counts for the
+  // others (nor does a station's mark the cell shows).
+  {
+    std::set<int32_t> prese;
+    for (const Stazione& x : st) {
+      for (int k = 0; k < 4; ++k) {
+        const int32_t a = x.marche[static_cast<size_t>(k)];
+        if (a >= 0 && a <= ultima_cella(s) && s.celle[static_cast<size_t>(a)].byte2 == 81 + k) prese.insert(a);
+      }
+    }
+    std::vector<size_t> ordine_scelta(sg.size());
+    for (size_t j = 0; j < sg.size(); ++j) ordine_scelta[j] = j;
+    std::stable_sort(ordine_scelta.begin(), ordine_scelta.end(),
+                     [&](size_t a, size_t b) { return sg[a].presi > sg[b].presi; });
+    for (size_t j : ordine_scelta) {
+      Segnale nuovo = segnale(s, sg[j].cella, sg[j].prima_di != SIZE_MAX, &prese);
+      nuovo.prima_di = sg[j].prima_di;
+      for (int k = 1; k <= 4; ++k) {
+        const int32_t a = nuovo.cella - 2 * k;
+        if (a >= 0 && s.celle[static_cast<size_t>(a)].byte2 == static_cast<uint8_t>((nuovo.q * 10 + k) & 0xFF)) {
+          prese.insert(a);
+        }
+      }
+      sg[j] = std::move(nuovo);
+    }
+  }
+  if (!coperti.empty()) {
+    t.note.push_back("Un segnale posto su una cella di fermata, prima della sua stazione: la fermata lo copre, ma i "
+                     "suoi codici di avvicinamento restano nelle celle prima di essa.");
+  }
+  bool mescolati = false;
+  const std::vector<std::string> ordine = ordine_codici(s, st, sg, mescolati);
+  t.intestazione("[stazioni]");
+  // Stations (with the signals that must come before one of them), then
+  // the slow orders, then the remaining signals.
+  size_t k = 0;
+  size_t viste = 0;
+  while (k < ordine.size() && viste < st.size()) {
+    if (ordine[k].rfind(scrittura(ParolaId::stazione), 0) == 0) ++viste;
+    t.righe.push_back(ordine[k++]);
+  }
+  t.intestazione("[rallentamenti]");
+  rallentamenti(s, t);
+  t.intestazione("[segnali]");
+  while (k < ordine.size()) t.righe.push_back(ordine[k++]);
+  t.intestazione("[codici]");
+  abbattimenti(s, tolti, t);
+  t.intestazione("[fine]");
+  if (mescolati) {
+    t.note.push_back("Alcuni segnali stanno tra le stazioni: i codici di avvicinamento che scrivono nelle celle "
+                     "prima di sé valgono solo se una stazione scritta dopo li ricopre, come nei file compilati.");
+  }
+  r.linea = l.testo("Script della linea ricavato dai file compilati (scenario-tool decompile): commenti, "
+                    "ordine delle righe e valori dentro una cella di 50 m non vi si leggono.",
+                    false);
+  r.treno = t.testo("Script del treno ricavato dai file compilati (scenario-tool decompile): commenti, "
+                    "ordine delle righe e valori dentro una cella di 50 m non vi si leggono.",
+                    true);
+  return r;
+}
+
+struct Compilato {
+  std::vector<RouteCell> celle;
+  std::array<ItemRecord, kItemCount> elementi{};
+  bool stessa_linea = true;
+  std::string linea;  // the line file's bytes, where it differs
+  bool ok = false;
+};
+
+bool stesso_valore(const LineValue& a, const LineValue& b) {
+  return a.tag == b.tag &&
+         (a.tag == LineValue::kVuoto || std::bit_cast<uint64_t>(a.value) == std::bit_cast<uint64_t>(b.value));
+}
+
+// Whether two records hold the same fields, as the files would show them.
+template <typename Layout, typename R>
+bool stessi_campi(const Layout& layout, const R& a, const R& b) {
+  bool uguali = true;
+  per_ogni_campo(layout, [&](const auto& campo) { uguali = uguali && a.*(campo.membro) == b.*(campo.membro); });
+  return uguali;
+}
+
+template <typename Layout, typename V>
+bool stessi_record(const Layout& layout, const V& a, const V& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!stessi_campi(layout, a[i], b[i])) return false;
+  }
+  return true;
+}
+
+
+Compilato compila(const ScriptRecuperati& r, const ScenarioCompilato& s, Platform& base) {
+  const std::vector<LineValue>& voluta = s.linea;
+  const bool con_linea = !voluta.empty();
+  Compilato c;
+  CompileOptions o;
+  o.name = r.nome;
+  o.train_number = r.numero;
+  o.line = r.nome + "_linea.txt";
+  o.train = r.nome + "_" + r.numero + "-.txt";
+  o.no_line_file = !con_linea;
+  o.windows_1252 = true;
+  ScriptPreparati p;
+  if (!prepara_testi(o, r.linea, r.treno, base, p)) return c;
+  CompilazioneInMemoria m = compila_in_memoria(o, p, base);
+  if (m.finita_prima() || !m.rilievi.empty()) return c;
+  c.celle = m.form->route_cells;
+  c.elementi = m.form->items;
+  // The table is held as the file lays it out: its bytes are the file's.
+  if (con_linea) {
+    const LineTable& t = m.form->line_table;
+    std::string riserva;
+    if (!s.byte_linea.empty()) {
+      // The table is held as the file lays it out: its bytes are compared.
+      const std::string_view b = codifica_linea(t, riserva);
+      c.stessa_linea = b == s.byte_linea;
+      if (!c.stessa_linea) c.linea = std::string(b);
+    } else {
+      c.stessa_linea = t.size() == voluta.size();
+      for (size_t i = 0; c.stessa_linea && i < voluta.size(); ++i) c.stessa_linea = stesso_valore(t[i], voluta[i]);
+      if (!c.stessa_linea) c.linea = std::string(codifica_linea(t, riserva));
+    }
+  }
+  c.ok = true;
+  return c;
+}
+
+std::string prima_differenza(const std::string& a, const std::string& b, const char* file, size_t record) {
+  const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  while (i < n && a[i] == b[i]) ++i;
+  if (i == n && a.size() == b.size()) return {};
+  std::string d = "il " + std::string(file) + " differisce al byte " + std::to_string(i);
+  if (record > 0) d += " (cella " + std::to_string(i / record) + ")";
+  if (a.size() != b.size()) {
+    d += "; è lungo " + std::to_string(b.size()) + " byte invece di " + std::to_string(a.size());
+  }
+  return d;
+}
+
+}  // namespace
+
+ScriptRecuperati recupera_script(const ScenarioCompilato& s, Platform& base) {
+  ScriptRecuperati r;
+  if (s.celle.size() < 4) {
+    r.impossibile = "il file del percorso ha meno di 4 celle";
+    return r;
+  }
+  // The route checks add points of value 180 of their own: first all of
+  // them are left out, then those the compilation does not add are put back.
+  std::set<int32_t> tolti;
+  for (int32_t j = 0; j < static_cast<int32_t>(s.celle.size()); ++j) {
+    if (s.celle[static_cast<size_t>(j)].kind == kPunto && s.celle[static_cast<size_t>(j)].value1 == 180) {
+      tolti.insert(j);
+    }
+  }
+  for (int giro = 0; giro < 4; ++giro) {
+    std::string perche;
+    r = scrivi(s, tolti, perche);
+    if (!perche.empty()) {
+      r.impossibile = perche;
+      return r;
+    }
+    const Compilato c = compila(r, s, base);
+    if (!c.ok) {
+      r.differenza = "gli script ricavati non si compilano senza errori";
+      return r;
+    }
+    // The records are compared first; the bytes only say where they differ.
+    if (!stessi_record(kCampiCella, s.celle, c.celle)) {
+      r.differenza = prima_differenza(codifica_percorso(s.celle), codifica_percorso(c.celle), "file del percorso",
+                                      kCellBytes);
+    } else if (!stessi_record(kCampiElemento, s.elementi, c.elementi)) {
+      r.differenza = prima_differenza(codifica_elementi(s.elementi), codifica_elementi(c.elementi),
+                                      "file degli elementi", 0);
+    } else if (!c.stessa_linea) {
+      r.differenza = prima_differenza(s.byte_linea.empty() ? codifica_linea(s.linea) : s.byte_linea, c.linea,
+                                      "file della linea", 0);
+    } else {
+      return r;
+    }
+    bool cambiato = false;
+    for (auto it = tolti.begin(); it != tolti.end();) {
+      const size_t j = static_cast<size_t>(*it);
+      if (j >= c.celle.size() || c.celle[j].kind != kPunto || c.celle[j].value1 != 180) {
+        it = tolti.erase(it);
+        cambiato = true;
+      } else {
+        ++it;
+      }
+    }
+    if (!cambiato) return r;
+  }
+  return r;
+}
+
+}  // namespace ferrovello
