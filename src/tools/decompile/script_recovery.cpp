@@ -560,26 +560,20 @@ std::vector<std::string> ordine_codici(const ScenarioCompilato& s, const std::ve
 // Slow orders from their start boards: the end board, the warning board
 // and the approach cells fix x and l to within a cell; x is chosen among
 // the positions of that cell so that every board falls where it stands.
-void rallentamenti(const ScenarioCompilato& s, Script& t) {
+// A start board that a station's stop cell covered keeps its value2 and
+// value3 there (the stop takes kind and value1): an end board no start
+// board claims goes back to such a cell before it, and its line goes into
+// `coperti`, to be written before the stations, and its cell into
+// `fermate_prese`.
+void rallentamenti(const ScenarioCompilato& s, Script& t, std::vector<std::string>& coperti,
+                   std::set<int32_t>& fermate_prese) {
   const int32_t ultima = ultima_cella(s);
   auto kind = [&](int64_t i) { return i >= 0 && i <= ultima ? cella(s, static_cast<int32_t>(i)).kind : uint8_t{255}; };
   auto tonda = [](double v) { return static_cast<int64_t>(std::nearbyint(v)); };
   auto metri = [](int64_t v) { return static_cast<double>(v); };
-  std::set<int32_t> prese;
-  for (int32_t S = 0; S <= ultima; ++S) {
-    const RouteCell c = cella(s, S);
-    if (c.kind != kInizioRall) continue;
-    // Its end board: the first one after it with its values that no
-    // earlier slow order took (slow orders may overlap).
-    int32_t E = S;
-    for (int32_t e = S + 1; e <= ultima; ++e) {
-      const RouteCell ce = cella(s, e);
-      if (ce.kind == kFineRall && ce.value1 == c.value1 && ce.value2 == c.value2 && ce.value3 == c.value3 &&
-          prese.insert(e).second) {
-        E = e;
-        break;
-      }
-    }
+  // The line of a slow order whose boards stand in cells S and E, with the
+  // values v, f_tt and d_v.
+  auto riga = [&](int32_t S, int32_t E, int64_t v, int64_t f_tt, int64_t d_v) {
     // Among the positions of the start board's cell, the one whose warning
     // board and approach cells stand where the route shows them; whole
     // cells first.
@@ -607,7 +601,37 @@ void rallentamenti(const ScenarioCompilato& s, Script& t) {
       }
     }
     const int64_t l = int64_t{50} * (E - 1) - scelta_x;
-    t.riga(scrittura(ParolaId::rallentamento), {scelta_x, c.value1, E == S ? 0 : l, c.value3, scelta_ta, c.value2});
+    Script r;
+    r.riga(scrittura(ParolaId::rallentamento), {scelta_x, v, E == S ? 0 : l, f_tt, scelta_ta, d_v});
+    return r.righe.back();
+  };
+  std::set<int32_t> prese;
+  for (int32_t S = 0; S <= ultima; ++S) {
+    const RouteCell c = cella(s, S);
+    if (c.kind != kInizioRall) continue;
+    // Its end board: the first one after it with its values that no
+    // earlier slow order took (slow orders may overlap).
+    int32_t E = S;
+    for (int32_t e = S + 1; e <= ultima; ++e) {
+      const RouteCell ce = cella(s, e);
+      if (ce.kind == kFineRall && ce.value1 == c.value1 && ce.value2 == c.value2 && ce.value3 == c.value3 &&
+          prese.insert(e).second) {
+        E = e;
+        break;
+      }
+    }
+    t.righe.push_back(riga(S, E, c.value1, c.value3, c.value2));
+  }
+  for (int32_t E = 0; E <= ultima; ++E) {
+    const RouteCell ce = cella(s, E);
+    if (ce.kind != kFineRall || prese.count(E) != 0) continue;
+    for (int32_t S = E - 1; S > 0; --S) {
+      const RouteCell c = cella(s, S);
+      if (c.kind == kFermata && c.value2 == ce.value2 && c.value3 == ce.value3 && fermate_prese.insert(S).second) {
+        coperti.push_back(riga(S, E, ce.value1, ce.value3, ce.value2));
+        break;
+      }
+    }
   }
 }
 
@@ -654,8 +678,15 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
     h.prima_di = n;
     coperti.push_back(std::move(h));
   }
+  // A stop cell that covers a slow order's start board keeps that board's
+  // values, not a speed board's (the slow order could not have been placed
+  // on one).
+  Script rall;
+  std::vector<std::string> rall_coperti;
+  std::set<int32_t> fermate_rall;
+  rallentamenti(s, rall, rall_coperti, fermate_rall);
   for (const Stazione& x : st) {
-    if (x.fermata < 0 || x.fermata > ultima_cella(s)) continue;
+    if (x.fermata < 0 || x.fermata > ultima_cella(s) || fermate_rall.count(x.fermata) != 0) continue;
     const RouteCell c = cella(s, x.fermata);
     bool coperto = false;
     for (const Segnale& h : coperti) coperto = coperto || h.cella == x.fermata;
@@ -721,8 +752,14 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
   bool mescolati = false;
   const std::vector<std::string> ordine = ordine_codici(s, st, sg, mescolati);
   t.intestazione("[stazioni]");
-  // Stations (with the signals that must come before one of them), then
-  // the slow orders, then the remaining signals.
+  // The slow orders whose start board a stop cell covers, then the
+  // stations (with the signals that must come before one of them), then
+  // the other slow orders, then the remaining signals.
+  if (!rall_coperti.empty()) {
+    t.righe.insert(t.righe.end(), rall_coperti.begin(), rall_coperti.end());
+    t.note.push_back("Un rallentamento che comincia su una cella di fermata: la fermata copre il suo cartello "
+                     "d'inizio, ma i suoi valori restano nella cella; la sua riga sta prima delle stazioni.");
+  }
   size_t k = 0;
   size_t viste = 0;
   while (k < ordine.size() && viste < st.size()) {
@@ -730,7 +767,7 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
     t.righe.push_back(ordine[k++]);
   }
   t.intestazione("[rallentamenti]");
-  rallentamenti(s, t);
+  t.righe.insert(t.righe.end(), rall.righe.begin(), rall.righe.end());
   t.intestazione("[segnali]");
   while (k < ordine.size()) t.righe.push_back(ordine[k++]);
   t.intestazione("[codici]");
