@@ -10,6 +10,7 @@
 #include "output/encoding.h"
 #include "platform/memory_platform.h"
 #include "support/folder.h"
+#include "support/kept_scripts.h"
 #include "support/scenario.h"
 #include "tools/compiled/file_decoders.h"
 #include "tools/decompile/decompile_command.h"
@@ -56,20 +57,10 @@ TEST(Decompile, EveryKeptScriptComesBackToTheSameBytes) {
   const std::string radice = SOURCE_PATH;
   const std::string v = radice + "/tests/tools/scenario/fixtures/valbormida/";
   EXPECT_TRUE(ritorno("valbormida", read_bytes(v + "linea.txt"), read_bytes(v + "treno.txt")));
-  Scenario e;
-  e.form.dati_linea();
-  e.form.dati_treno();
-  EXPECT_TRUE(ritorno("embedded", e.platform.files.at(e.line_path()), e.platform.files.at(e.train_path())));
+  const CoppiaScript e = coppia_incorporata();
+  EXPECT_TRUE(ritorno("embedded", e.linea, e.treno));
   int compilati = 0;
-  for (const char* cartella : {"/fuzz/corpus/compile", "/fuzz/regressions/compile"}) {
-    for (const auto& f : std::filesystem::directory_iterator(radice + cartella)) {
-      const std::string in = read_bytes(f.path().string());
-      const size_t at = in.find("\n~~~~\n");
-      const std::string linea = at == std::string::npos ? in : in.substr(0, at + 1);
-      const std::string treno = at == std::string::npos ? "" : in.substr(at + 6);
-      compilati += ritorno(f.path().filename().string(), linea, treno) ? 1 : 0;
-    }
-  }
+  for (const CoppiaScript& c : coppie_del_fuzz()) compilati += ritorno(c.nome, c.linea, c.treno) ? 1 : 0;
   EXPECT_GT(compilati, 3);
   // Generated routes up to the longest a script may give.
   for (int32_t metri : {1, 4001, 123457, 1000000}) {

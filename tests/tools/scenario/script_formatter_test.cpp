@@ -12,6 +12,7 @@
 #include "output/encoding.h"
 #include "platform/memory_platform.h"
 #include "support/folder.h"
+#include "support/kept_scripts.h"
 #include "support/scenario.h"
 #include "tools/scenario/memory_compile.h"
 
@@ -166,32 +167,20 @@ void uguale_compilato(const std::string& nome, const std::string& linea, const s
   EXPECT_TRUE(a.percorso == b.percorso && a.elementi == b.elementi && a.linea == b.linea) << nome << ": compiled files differ";
 }
 
-struct Coppia {
-  std::string nome, linea, treno;
-};
+using Coppia = CoppiaScript;
 
+// Every pair of scripts under tests/ (a linea.txt beside a treno.txt), the
+// embedded scenario, and the compile target's seeds and regressions.
 std::vector<Coppia> script_tenuti() {
   std::vector<Coppia> out;
-  const std::string radice = SOURCE_PATH;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(radice + "/tests")) {
+  for (const auto& e : std::filesystem::recursive_directory_iterator(std::string(SOURCE_PATH) + "/tests")) {
     if (e.path().filename() != "linea.txt") continue;
     const std::filesystem::path treno = e.path().parent_path() / "treno.txt";
     if (!std::filesystem::exists(treno)) continue;
     out.push_back({e.path().string(), read_bytes(e.path().string()), read_bytes(treno.string())});
   }
-  Scenario s;
-  s.form.dati_linea();
-  s.form.dati_treno();
-  out.push_back({"incorporato", s.platform.files.at(s.line_path()), s.platform.files.at(s.train_path())});
-  for (const char* cartella : {"/fuzz/corpus/compile", "/fuzz/regressions/compile"}) {
-    for (const auto& e : std::filesystem::directory_iterator(radice + cartella)) {
-      const std::string in = read_bytes(e.path().string());
-      const std::string separatore = "\n~~~~\n";
-      const size_t at = in.find(separatore);
-      out.push_back({e.path().filename().string(), at == std::string::npos ? in : in.substr(0, at + 1),
-                     at == std::string::npos ? "" : in.substr(at + separatore.size())});
-    }
-  }
+  out.push_back(coppia_incorporata());
+  for (Coppia& c : coppie_del_fuzz()) out.push_back(std::move(c));
   return out;
 }
 

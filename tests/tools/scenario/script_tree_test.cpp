@@ -8,41 +8,20 @@
 
 #include "compiler/reading_record.h"
 #include "support/folder.h"
+#include "support/kept_scripts.h"
 #include "support/scenario.h"
 
 namespace ferrovello::test {
 namespace {
 
-struct Coppia {
-  std::string nome;
-  std::string linea;
-  std::string treno;
-};
+using Coppia = CoppiaScript;
 
 // Every kept script: the check's fixture, the embedded scenario, and the
-// compile target's seeds and regressions (line script, a line "~~~~", train
-// script).
+// compile target's seeds and regressions.
 std::vector<Coppia> fixture() {
-  std::vector<Coppia> out;
-  const std::string radice = SOURCE_PATH;
-  const std::string v = radice + "/tests/tools/scenario/fixtures/valbormida/";
-  out.push_back({"valbormida", read_bytes(v + "linea.txt"), read_bytes(v + "treno.txt")});
-  Scenario s;
-  s.form.dati_linea();
-  s.form.dati_treno();
-  out.push_back({"incorporato", s.platform.files.at(s.line_path()), s.platform.files.at(s.train_path())});
-  for (const char* cartella : {"/fuzz/corpus/compile", "/fuzz/regressions/compile"}) {
-    for (const auto& e : std::filesystem::directory_iterator(radice + cartella)) {
-      const std::string in = read_bytes(e.path().string());
-      const std::string separatore = "\n~~~~\n";
-      const size_t at = in.find(separatore);
-      if (at == std::string::npos) {
-        out.push_back({e.path().filename().string(), in, ""});
-      } else {
-        out.push_back({e.path().filename().string(), in.substr(0, at + 1), in.substr(at + separatore.size())});
-      }
-    }
-  }
+  const std::string v = std::string(SOURCE_PATH) + "/tests/tools/scenario/fixtures/valbormida/";
+  std::vector<Coppia> out = {{"valbormida", read_bytes(v + "linea.txt"), read_bytes(v + "treno.txt")}, coppia_incorporata()};
+  for (Coppia& c : coppie_del_fuzz()) out.push_back(std::move(c));
   return out;
 }
 
