@@ -62,7 +62,7 @@ int esegui_scripts(const std::string& name, const std::string& train_number, boo
   form.dati_treno();
   stampa(base, file[0] + "\n" + file[1] + "\n");
   for (size_t i = 2; i < file.size(); ++i) {
-    if (!scrivi_uscita(base, file[i], documento_utf8(kDocumentiGuida[i - 2]))) return 1;
+    if (!scrivi_nella_cartella(base, file[i], documento_utf8(kDocumentiGuida[i - 2]))) return 1;
   }
   return 0;
 }

@@ -71,7 +71,7 @@ int esegui_decompile(const DecompileOptions& o, Platform& base) {
     }
   }
   if (!crea_cartella(base, cartella)) return 1;
-  if (!scrivi_uscita(base, linea, r.linea) || !scrivi_uscita(base, treno, r.treno)) return 1;
+  if (!scrivi_nella_cartella(base, linea, r.linea) || !scrivi_nella_cartella(base, treno, r.treno)) return 1;
   return diversi ? 1 : 0;
 }
 

@@ -56,4 +56,14 @@ bool scrivi_uscita(Platform& base, const std::string& nome, std::string_view byt
   return true;
 }
 
+bool scrivi_nella_cartella(Platform& base, const std::string& nome, std::string_view bytes) {
+  std::string perche;
+  if (!base.replace_file(nome, bytes, perche)) {
+    base.show_message("Impossibile scrivere il file \"" + nome + "\": " + perche);
+    return false;
+  }
+  stampa(base, nome + "\n");
+  return true;
+}
+
 }  // namespace ferrovello

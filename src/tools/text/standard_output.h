@@ -28,5 +28,9 @@ int stato_finale(const Platform& base, int stato);
 // A file the tool writes, or standard output for "-": the file is replaced
 // whole and its name printed, as `compile` prints the files it writes.
 bool scrivi_uscita(Platform& base, const std::string& nome, std::string_view bytes);
+// A file of the tool's own naming in a folder the user gave: replaced
+// whole, a symbolic link standing there included (it is not followed out
+// of the folder, as the installer's own files are not), and its name printed.
+bool scrivi_nella_cartella(Platform& base, const std::string& nome, std::string_view bytes);
 
 }  // namespace ferrovello

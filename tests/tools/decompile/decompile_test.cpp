@@ -186,5 +186,28 @@ TEST(Decompile, TheCommandRefusesWhatItCannotGiveBack) {
       << base.messages.back();
 }
 
+// Files of the tool's own naming in the folder given: a link standing in
+// the way is replaced, never followed out of the folder.
+TEST(Decompile, ALinkInTheFolderIsReplacedNotFollowed) {
+  TempFolder t;
+  ASSERT_EQ(run(TOOL_PATH, {"scripts", "--out", t.file("s")}).status, 0);
+  ASSERT_EQ(run(TOOL_PATH, {"compile", "--line", t.file("s/Ferrovello_linea.txt"), "--train",
+                            t.file("s/Ferrovello_2632-.txt"), "--out", t.file("c")})
+                .status,
+            0);
+  write_bytes(t.file("fuori.txt"), "non toccare");
+  std::filesystem::create_directory(t.file("r"));
+  std::filesystem::create_symlink(t.file("fuori.txt"), t.file("r/Ferrovello_linea.txt"));
+  std::filesystem::create_symlink(t.file("fuori.txt"), t.file("r/Ferrovello_2632_note.txt"));
+  EXPECT_EQ(run(TOOL_PATH, {"decompile", "--dat", t.file("c/Ferrovello_2632.dat"), "--sim", t.file("c/Ferrovello_2632.sim"),
+                            "--out", t.file("r"), "--force"})
+                .status,
+            0);
+  EXPECT_EQ(run(TOOL_PATH, {"scripts", "--documents", "--out", t.file("r"), "--force"}).status, 0);
+  EXPECT_EQ(read_bytes(t.file("fuori.txt")), "non toccare");
+  EXPECT_FALSE(std::filesystem::is_symlink(t.file("r/Ferrovello_linea.txt")));
+  EXPECT_FALSE(std::filesystem::is_symlink(t.file("r/Ferrovello_2632_note.txt")));
+}
+
 }  // namespace
 }  // namespace ferrovello::test
