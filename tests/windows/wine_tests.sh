@@ -331,6 +331,30 @@ sed 's/^segnale,  7900,/segnale di partenza,  7900,/' "$scripts_folder/Ferrovell
 compare_both avviso "../scrìpt à/Ferrovello_linea.txt" "../scrìpt à/avviso.txt" 0 "avviso: .* è letto come la parola chiave" \
   "scenario-tool.exe compile with a warning"
 
+# --- scenario-tool.exe decompile ------------------------------------------------
+# The compiled files of the case above given back as scripts, from a folder
+# with accented letters: the same two scripts on both systems, byte for byte.
+decompiled="$work/buono è"
+(cd "$decompiled" && "$linux_tool" decompile --dat out-linux/Ferrovello_2632.dat --sim out-linux/Ferrovello_2632.sim \
+   --line-file out-linux/Ferrovello_linea.dat --out "ricavati à linux" > decompile-linux.out 2>&1)
+status_linux=$?
+(cd "$decompiled" && wine "$work/scenario-tool.exe" decompile --dat 'out-windows\Ferrovello_2632.dat' \
+   --sim 'out-windows\Ferrovello_2632.sim' --line-file 'out-windows\Ferrovello_linea.dat' --out "ricavati à windows" \
+   > decompile-windows.out 2>&1)
+status_windows=$?
+ok=1
+[ "$status_linux" = 0 ] && [ "$status_windows" = 0 ] || ok=0
+for f in Ferrovello_linea.txt Ferrovello_2632-.txt; do
+  [ -s "$decompiled/ricavati à linux/$f" ] && cmp -s "$decompiled/ricavati à linux/$f" "$decompiled/ricavati à windows/$f" ||
+    ok=0
+done
+if [ "$ok" = 1 ]; then
+  pass "scenario-tool.exe decompile: status 0, the same two scripts as the Linux build's"
+else
+  fail "scenario-tool.exe decompile: status $status_windows (Linux: $status_linux), or other scripts"
+  sed 's/^/    /' "$decompiled/decompile-windows.out"
+fi
+
 # --- scenario-tool.exe view --serve: start, one request, Ctrl-C ----------------
 # The served view page is the page `view` writes on Linux, byte for byte;
 # another path is not found; Ctrl-C ends the server with status 0.

@@ -14,6 +14,8 @@
 #include "tools/compiled/file_decoders.h"
 #include "tools/scenario/memory_compile.h"
 #include "tools/scenario/prepared_scripts.h"
+#include "tools/scenario/read_faults.h"
+#include "tools/scenario/script_check.h"
 #include "tools/scenario/script_formatter.h"
 #include "tools/text/cp1252.h"
 
@@ -792,6 +794,7 @@ struct Compilato {
   bool stessa_linea = true;
   std::string linea;  // the line file's bytes, where it differs
   bool ok = false;
+  std::string guasto;  // where it did not compile: the first fault, as the check says it
 };
 
 bool stesso_valore(const LineValue& a, const LineValue& b) {
@@ -828,10 +831,27 @@ Compilato compila(const ScriptRecuperati& r, const ScenarioCompilato& s, Platfor
   o.train = r.nome + "_" + r.numero + "-.txt";
   o.no_line_file = !con_linea;
   o.windows_1252 = true;
+  // The scripts are the formatter's, in the scripts' code page: they are
+  // taken as they are, and the authors' check, which only words the faults,
+  // runs only where there is one to word.
   ScriptPreparati p;
-  if (!prepara_testi(o, r.linea, r.treno, base, p)) return c;
+  std::vector<Avviso> avvisi;
+  std::vector<std::string> guasti;
+  prepara_testo(o.line, 0, r.linea, p.linea, avvisi, guasti, true);
+  prepara_testo(o.train, 1, r.treno, p.treno, avvisi, guasti, true);
+  if (!guasti.empty()) {
+    c.guasto = guasti.front();
+    return c;
+  }
   CompilazioneInMemoria m = compila_in_memoria(o, p, base);
-  if (m.finita_prima() || !m.rilievi.empty()) return c;
+  if (!m.rilievi.empty()) {
+    p.controllo = controlla_script(p.linea, p.treno, con_linea);
+    spiega_guasti_di_lettura(m.rilievi, p);
+    const Diagnosi& d = m.rilievi.front();
+    c.guasto.append(d.luogo).append(": errore ").append(std::to_string(d.codice)).append(": ").append(d.frase);
+    return c;
+  }
+  if (m.finita_prima()) return c;
   c.celle = m.form->route_cells;
   c.elementi = m.form->items;
   // The table is held as the file lays it out: its bytes are the file's.
@@ -892,6 +912,7 @@ ScriptRecuperati recupera_script(const ScenarioCompilato& s, Platform& base) {
     const Compilato c = compila(r, s, base);
     if (!c.ok) {
       r.differenza = "gli script ricavati non si compilano senza errori";
+      if (!c.guasto.empty()) r.differenza.append(" (").append(c.guasto).append(")");
       return r;
     }
     // The records are compared first; the bytes only say where they differ.
