@@ -50,7 +50,6 @@ bool rotta_intera = false;              // FUZZ_ROTTA_INTERA=1: no folding
 long eseguiti = 0;
 long con_elementi_posati = 0;
 long decompilati = 0;  // fault-free compilations given back as scripts
-long rifiutati = 0;    // and those decompile refused, saying where
 std::map<int32_t, long> guasti;  // inputs by the first fault of their compilation (0: none)
 
 // What a compilation gave.
@@ -209,7 +208,7 @@ bool curva_con_altra_parola(std::string_view linea) {
 void stampa_statistiche() {
   std::fprintf(stderr, "fuzz_compile: %ld inputs, %ld with a feature placed (%.1f %%)\n", eseguiti,
                con_elementi_posati, eseguiti > 0 ? 100.0 * static_cast<double>(con_elementi_posati) / static_cast<double>(eseguiti) : 0.0);
-  std::fprintf(stderr, "fuzz_compile: %ld fault-free compilations decompiled, %ld refused\n", decompilati, rifiutati);
+  std::fprintf(stderr, "fuzz_compile: %ld fault-free compilations decompiled\n", decompilati);
   std::fprintf(stderr, "fuzz_compile: inputs by their first fault (0 none):");
   for (const auto& [codice, quanti] : guasti) std::fprintf(stderr, " %d:%ld", codice, quanti);
   std::fprintf(stderr, "\n");
@@ -277,11 +276,8 @@ namespace ferrovello::fuzz {
 namespace {
 
 // Whatever compiles without a fault decompiles to scripts that compile back
-// to the same three files, or is refused with the place where the bytes
-// differ or the reason none could be found: decompile compares its scripts
-// before it writes them, so a refusal is never wrong scripts. Refusals are
-// counted, and the figure printed at the end of a run is the campaign's
-// measure of what still cannot be given back.
+// to the same three files: decompile compares its scripts before it writes
+// them, and a refusal, with the place where the bytes differ, is a finding.
 void ricompilato_uguale(const Compilato& c) {
   ScenarioCompilato s;
   std::string perche;
@@ -290,14 +286,11 @@ void ricompilato_uguale(const Compilato& c) {
            "the files of a compilation decode");
   MemoryPlatform base;
   const ScriptRecuperati r = recupera_script(s, base);
-  if (r.impossibile.empty() && r.differenza.empty()) {
-    ++decompilati;
-    return;
-  }
-  ++rifiutati;
-  if (std::getenv("FERROVELLO_FUZZ_RIFIUTI") != nullptr) {
+  if (!r.impossibile.empty() || !r.differenza.empty()) {
     std::fprintf(stderr, "decompile refused: %s%s\n", r.impossibile.c_str(), r.differenza.c_str());
   }
+  verifica(r.impossibile.empty() && r.differenza.empty(), "the decompiled scripts compile back to the same bytes");
+  ++decompilati;
 }
 
 }  // namespace

@@ -250,10 +250,17 @@ void montagne(const ScenarioCompilato& s, Script& l) {
   // Markers that no section of their run can have written: a section of an
   // earlier line, whose type the later lines wrote over.
   std::vector<int32_t> orfani;
+  std::vector<int32_t> senza_tipo;  // those of them whose cell has no mountain type
   Script corpo;
   for (int32_t f = 0; f <= ultima;) {
     const uint8_t tipo = s.celle[static_cast<size_t>(f)].byte3;
     if (tipo == 0) {
+      // A marker outside every mountain: a later line of type 0 wrote over
+      // the type of its own.
+      if (s.celle[static_cast<size_t>(f)].kind == kMarcatore) {
+        orfani.push_back(f);
+        senza_tipo.push_back(f);
+      }
       ++f;
       continue;
     }
@@ -308,11 +315,17 @@ void montagne(const ScenarioCompilato& s, Script& l) {
     f = e + 1;
   }
   for (int32_t c : orfani) l.riga(scrittura(ParolaId::montagna), {int64_t{50} * (c - 3), int64_t{50} * (c + 1), 11});
+  // A line of type 0 clears the type the marker's line left; each stands
+  // after a line that lays nothing, lest it be made type 3.
+  for (int32_t c : senza_tipo) {
+    l.riga(scrittura(ParolaId::montagna), {0, -1000000, 0});
+    l.riga(scrittura(ParolaId::montagna), {int64_t{50} * (c - 3), int64_t{50} * (c + 1), 0});
+  }
   if (!orfani.empty()) {
     l.riga(scrittura(ParolaId::montagna), {0, -1000000, 0});
     spaziatore = true;
     l.note.push_back("Le prime righe \"montagna\" pongono soltanto un segno di galleria: le righe seguenti ne "
-                     "riscrivono il tipo, come nei file compilati.");
+                     "riscrivono il tipo (quelle di tipo 0 lo tolgono), come nei file compilati.");
   }
   l.righe.insert(l.righe.end(), corpo.righe.begin(), corpo.righe.end());
   if (spaziatore) {
@@ -445,23 +458,37 @@ struct Segnale {
 // `vicini`: only the splits nearest value4's last digit, for a signal that
 // a stop cell covered, whose code must not be read into a station's marks.
 // `prese`: cells whose code another writer explains already, not counted.
-Segnale segnale(const ScenarioCompilato& s, int32_t i, bool vicini = false,
-                const std::set<int32_t>* prese = nullptr) {
-  const RouteCell c = cella(s, i);
-  const int v4 = c.value4;
+// The values of sx × 3 + dx a signal at cell i may have, nearest to
+// value4's last digit first. The code's byte depends on it modulo 128
+// alone: 64 steps of 10 reach every value it can take.
+std::vector<int> candidati_q(const ScenarioCompilato& s, int32_t i, bool vicini) {
+  const int v4 = cella(s, i).value4;
   const int base = ((v4 % 10) + 10) % 10;
-  int q = base;
-  int migliore = -1;
-  // The code's byte depends on sx × 3 + dx modulo 128 alone: 64 steps of 10
-  // reach every value it can take; the nearest to value4's last digit wins
-  // a tie.
+  std::vector<int> r;
   for (int passo = 0; passo < (vicini ? 7 : 64); ++passo) {
     const int j = passo % 2 == 0 ? passo / 2 : -(passo + 1) / 2;
-    const int candidato = base + 10 * j;
+    r.push_back(base + 10 * j);
+  }
+  return r;
+}
+
+uint8_t codice_avvicinamento(int q, int k) { return static_cast<uint8_t>((q * 10 + k) & 0xFF); }
+
+// `ammessi`: the values of sx × 3 + dx left to choose from (else all of
+// candidati_q); the first of those that explain the most cells wins.
+Segnale segnale(const ScenarioCompilato& s, int32_t i, bool vicini = false,
+                const std::set<int32_t>* prese = nullptr, const std::vector<int>* ammessi = nullptr) {
+  const RouteCell c = cella(s, i);
+  const int v4 = c.value4;
+  const std::vector<int> tutti = ammessi == nullptr ? candidati_q(s, i, vicini) : std::vector<int>{};
+  const std::vector<int>& candidati = ammessi == nullptr ? tutti : *ammessi;
+  int q = candidati.front();
+  int migliore = -1;
+  for (const int candidato : candidati) {
     int presi = 0;
     for (int k = 1; k <= 4; ++k) {
       const int32_t a = i - 2 * k;
-      if (a >= 0 && s.celle[static_cast<size_t>(a)].byte2 == static_cast<uint8_t>((candidato * 10 + k) & 0xFF) &&
+      if (a >= 0 && s.celle[static_cast<size_t>(a)].byte2 == codice_avvicinamento(candidato, k) &&
           (prese == nullptr || prese->count(a) == 0)) {
         ++presi;
       }
@@ -651,6 +678,41 @@ void abbattimenti(const ScenarioCompilato& s, const std::set<int32_t>& tolti, Sc
   }
 }
 
+// Whether a writer other than the signal at cell `escluso` can have given
+// cell a the code it shows: a station's mark, or a signal at one of the
+// cells `segnali`.
+bool altri_possono(const ScenarioCompilato& s, const std::vector<Stazione>& st, const std::vector<int32_t>& segnali,
+                   int32_t escluso, int32_t a) {
+  const uint8_t visto = s.celle[static_cast<size_t>(a)].byte2;
+  for (const Stazione& x : st) {
+    for (int k = 0; k < 4; ++k) {
+      if (x.marche[static_cast<size_t>(k)] == a && visto == 81 + k) return true;
+    }
+  }
+  for (const int32_t o : segnali) {
+    const int32_t d = o - a;
+    if (o == escluso || d < 2 || d > 8 || d % 2 != 0) continue;
+    for (const int q : candidati_q(s, o, false)) {
+      if (codice_avvicinamento(q, d / 2) == visto) return true;
+    }
+  }
+  return false;
+}
+
+// Whether a signal at cell f, which a stop cell covers, shows itself by a
+// code before it that no other writer can have given.
+bool codici_senza_altro_autore(const ScenarioCompilato& s, const std::vector<Stazione>& st,
+                               const std::vector<int32_t>& segnali, int32_t f) {
+  for (int k = 1; k <= 4; ++k) {
+    const int32_t a = f - 2 * k;
+    if (a < 0 || s.celle[static_cast<size_t>(a)].byte2 == 0 || altri_possono(s, st, segnali, f, a)) continue;
+    for (const int q : candidati_q(s, f, false)) {
+      if (codice_avvicinamento(q, k) == s.celle[static_cast<size_t>(a)].byte2) return true;
+    }
+  }
+  return false;
+}
+
 ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tolti, std::string& perche) {
   ScriptRecuperati r;
   r.nome = s.elementi[85].text;
@@ -671,12 +733,16 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
   // A signal that a stop cell covered shows itself by its approach codes
   // or its time: it is written before its station.
   std::vector<Segnale> coperti;
+  std::vector<int32_t> visibili;  // cells of the signals that show
+  for (int32_t i = 0; i <= ultima_cella(s); ++i) {
+    if (cella(s, i).kind == kSegnale) visibili.push_back(i);
+  }
   for (size_t n = 0; n < st.size(); ++n) {
     const int32_t f = st[n].fermata;
     if (f < 0 || f > ultima_cella(s) || cella(s, f).kind != kFermata) continue;
     Segnale h = segnale(s, f, true);
     // Only a signal writes byte1.
-    if (h.presi == 0 && cella(s, f).byte1 == 0) continue;
+    if (h.presi == 0 && cella(s, f).byte1 == 0 && !codici_senza_altro_autore(s, st, visibili, f)) continue;
     h.prima_di = n;
     coperti.push_back(std::move(h));
   }
@@ -731,12 +797,43 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
         if (a >= 0 && a <= ultima_cella(s) && s.celle[static_cast<size_t>(a)].byte2 == 81 + k) prese.insert(a);
       }
     }
+    // A cell that no other writer can have given its code was written last
+    // by the one signal that can: that signal's choice is bound to it, and
+    // it chooses first. (Two signals whose codes alias each other would
+    // otherwise both claim the cells of one.)
+    // A signal under a stop cell otherwise keeps near value4's last digit,
+    // lest a station's marks be read as its codes; a bound one need not.
+    std::vector<std::vector<int>> ammessi(sg.size());
+    std::vector<std::vector<int>> tutti(sg.size());
+    for (size_t j = 0; j < sg.size(); ++j) {
+      ammessi[j] = candidati_q(s, sg[j].cella, sg[j].prima_di != SIZE_MAX);
+      tutti[j] = candidati_q(s, sg[j].cella, false);
+    }
+    std::vector<int32_t> scrittori;
+    for (const Segnale& h : sg) scrittori.push_back(h.cella);
+    std::vector<bool> legato(sg.size(), false);
+    for (size_t j = 0; j < sg.size(); ++j) {
+      for (int k = 1; k <= 4; ++k) {
+        const int32_t a = sg[j].cella - 2 * k;
+        if (a < 0) continue;
+        const uint8_t visto = s.celle[static_cast<size_t>(a)].byte2;
+        if (altri_possono(s, st, scrittori, sg[j].cella, a)) continue;
+        std::vector<int> restano;
+        for (int q : legato[j] ? ammessi[j] : tutti[j]) {
+          if (codice_avvicinamento(q, k) == visto) restano.push_back(q);
+        }
+        if (restano.empty()) continue;
+        ammessi[j] = std::move(restano);
+        legato[j] = true;
+      }
+    }
     std::vector<size_t> ordine_scelta(sg.size());
     for (size_t j = 0; j < sg.size(); ++j) ordine_scelta[j] = j;
-    std::stable_sort(ordine_scelta.begin(), ordine_scelta.end(),
-                     [&](size_t a, size_t b) { return sg[a].presi > sg[b].presi; });
+    std::stable_sort(ordine_scelta.begin(), ordine_scelta.end(), [&](size_t a, size_t b) {
+      return legato[a] != legato[b] ? legato[a] : sg[a].presi > sg[b].presi;
+    });
     for (size_t j : ordine_scelta) {
-      Segnale nuovo = segnale(s, sg[j].cella, sg[j].prima_di != SIZE_MAX, &prese);
+      Segnale nuovo = segnale(s, sg[j].cella, sg[j].prima_di != SIZE_MAX, &prese, &ammessi[j]);
       nuovo.prima_di = sg[j].prima_di;
       for (int k = 1; k <= 4; ++k) {
         const int32_t a = nuovo.cella - 2 * k;
