@@ -290,6 +290,8 @@ void ricompilato_uguale(const Compilato& c) {
     std::fprintf(stderr, "decompile refused: %s%s\n", r.impossibile.c_str(), r.differenza.c_str());
   }
   verifica(r.impossibile.empty() && r.differenza.empty(), "the decompiled scripts compile back to the same bytes");
+  verifica(formatta_script(r.linea, false) == r.linea && formatta_script(r.treno, true) == r.treno,
+           "the decompiled scripts are laid out as format lays them out");
   ++decompilati;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -42,8 +43,14 @@ struct Script {
   }
   void intestazione(const char* h) { righe.emplace_back(h); }
 
+  // The script as `format` lays it out: the lines of one keyword in a row
+  // as one table. The lines are laid out here, from their known fields,
+  // rather than read back by the formatter.
   std::string testo(const char* titolo, bool treno) const {
     std::string t;
+    size_t misura = 0;
+    for (const std::string& r : righe) misura += r.size() + 2;
+    t.reserve(misura + misura / 2);
     std::string n;
     cp1252_da_utf8(titolo, n);
     t += n + "\r\n";
@@ -53,8 +60,77 @@ struct Script {
       t += c + "\r\n";
     }
     t += "\r\n";
-    for (const std::string& r : righe) t += r + "\r\n";
-    return formatta_script(t, treno);
+    std::map<std::string_view, Forma> forme;
+    std::vector<CampiDiRiga> tabella;
+    std::string gruppo;
+    auto chiudi = [&] {
+      for (const std::string& r : impagina_tabella(tabella)) t.append(r).append("\r\n");
+      tabella.clear();
+    };
+    for (const std::string& r : righe) {
+      const size_t virgola = r.find(',');
+      if (virgola == std::string::npos) {
+        chiudi();
+        t.append(r).append("\r\n");
+        continue;
+      }
+      const std::string_view parola = std::string_view(r).substr(0, virgola);
+      auto it = forme.find(parola);
+      if (it == forme.end()) it = forme.emplace(parola, forma_di(parola, treno)).first;
+      const Forma& f = it->second;
+      CampiDiRiga k = campi_di(r, virgola, f);
+      // A line of fields apart by blanks alone (the clock) is not laid out.
+      if (k.campi.size() != f.numeri.size()) {
+        chiudi();
+        t.append(r).append("\r\n");
+        continue;
+      }
+      if (!tabella.empty() && f.gruppo != gruppo) chiudi();
+      gruppo = f.gruppo;
+      tabella.push_back(std::move(k));
+    }
+    chiudi();
+    return t;
+  }
+
+  // What a keyword's lines share in the layout: the keywords the compiler
+  // matches in it (lines of the same ones in a row form a table), and which
+  // of their fields are numbers.
+  struct Forma {
+    std::string gruppo;
+    std::vector<bool> numeri;
+  };
+
+  static Forma forma_di(std::string_view parola, bool treno) {
+    Forma f;
+    const std::string item(parola);
+    for (const ParolaScript& p : parole_script()) {
+      if (p.sezione == (treno ? Sezione::linea : Sezione::treno) || !prende(p, item, true)) continue;
+      f.gruppo.append(p.parola_a).push_back('\n');
+      for (const CampoScript& c : p.campi) f.numeri.push_back(!c.testo);
+    }
+    return f;
+  }
+
+  // The fields of a line written as "parola,  a,  b": as many as the
+  // keyword has, the last taking the rest of the line (a text may hold a
+  // comma).
+  static CampiDiRiga campi_di(std::string_view r, size_t virgola, const Forma& f) {
+    CampiDiRiga k;
+    k.parola = r.substr(0, virgola);
+    k.campi.reserve(f.numeri.size());
+    k.numeri.reserve(f.numeri.size());
+    size_t da = virgola + 1;
+    for (;;) {
+      while (da < r.size() && r[da] == ' ') ++da;
+      const size_t c = k.campi.size();
+      const size_t fine = c + 1 == f.numeri.size() ? std::string_view::npos : r.find(',', da);
+      k.campi.push_back(r.substr(da, fine == std::string_view::npos ? std::string_view::npos : fine - da));
+      k.numeri.push_back(c >= f.numeri.size() || f.numeri[c]);
+      if (fine == std::string_view::npos) break;
+      da = fine + 1;
+    }
+    return k;
   }
 };
 
@@ -148,11 +224,42 @@ void generale_linea(const ScenarioCompilato& s, Script& l) {
 // The curves, metre by metre: each point is recomputed from the two before
 // it with each of the thirteen curvatures, and the one that gives it bit for
 // bit is the curvature of that metre.
+// From metre c, the first metre of the line (x at p[m], y at p[n + m])
+// that does not follow from the two before it with curvature k (straight:
+// no curvature term at all), or that is not a real number; up to n - 2.
+// The two points before it are carried in x0, y0, x1, y1.
+size_t corsa(const LineValue* p, size_t n, size_t c, bool dritta, double k, double& x0, double& y0, double& x1,
+             double& y1) {
+  auto bit = [](double v) { return std::bit_cast<uint64_t>(v); };
+  double a0 = x0, b0 = y0, a1 = x1, b1 = y1;
+  for (; c + 2 < n; ++c) {
+    if (p[c].tag != LineValue::kReale) break;
+    const double xc = p[c].value, yc = p[n + c].value;
+    const double dx = a1 - a0, dy = b1 - b0;
+    double xs = a1 + dx, ys = b1 + dy;
+    if (!dritta) {
+      xs = xs + k * dy;
+      ys = ys - k * dx;
+    }
+    if (bit(xs) != bit(xc) || bit(ys) != bit(yc)) break;
+    a0 = a1;
+    b0 = b1;
+    a1 = xc;
+    b1 = yc;
+  }
+  x0 = a0;
+  y0 = b0;
+  x1 = a1;
+  y1 = b1;
+  return c;
+}
+
 bool curve(const ScenarioCompilato& s, Script& l, std::string& perche) {
   if (s.linea.empty()) return true;
   const size_t n = s.linea.size() / 2;  // line_extent + 1
-  auto x = [&](size_t m) { return s.linea[m].value; };
-  auto y = [&](size_t m) { return s.linea[n + m].value; };
+  const LineValue* const punti = s.linea.data();
+  auto x = [&](size_t m) { return punti[m].value; };
+  auto y = [&](size_t m) { return punti[n + m].value; };
   static constexpr double kClassi[6] = {0.0001, 0.0002, 0.0004, 0.001, 0.002, 0.003};
   auto uguali = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
   int corrente = 0;  // 0 straight, else ±class
@@ -163,46 +270,43 @@ bool curve(const ScenarioCompilato& s, Script& l, std::string& perche) {
     l.riga(parola, {static_cast<int64_t>(inizio) - 1, static_cast<int64_t>(fine - inizio)});
   };
   if (n < 4) return true;
-  for (size_t c = 2; c + 2 < n; ++c) {
-    if (s.linea[c].tag != LineValue::kReale) {
+  auto curvatura = [](int classe) { return classe < 0 ? -kClassi[-classe - 1] : kClassi[classe - 1]; };
+  // The two points before the metre, carried from one metre to the next.
+  double x0 = x(0), y0 = y(0), x1 = x(1), y1 = y(1);
+  double k = 0.0;  // the curvature of `corrente`
+  for (size_t c = 2; c + 2 < n;) {
+    // The metres that continue the current curvature, in a tight loop.
+    c = corsa(punti, n, c, corrente == 0, k, x0, y0, x1, y1);
+    if (c + 2 >= n) break;
+    if (punti[c].tag != LineValue::kReale) {
       perche = "il punto del metro " + std::to_string(c) + " della linea non è un numero reale";
       return false;
     }
-    const double x1 = x(c - 1), y1 = y(c - 1);
-    const double dx = x1 - x(c - 2), dy = y1 - y(c - 2);
+    const double xc = x(c), yc = y(c);
+    const double dx = x1 - x0, dy = y1 - y0;
     // The classes are far apart (the smallest change of step is about 1e-4,
     // a rounding step about 1e-10): one curvature at most gives the point.
-    // The metre before's comes first, as most metres continue a run.
     const double xs = x1 + dx, ys = y1 + dy;
     auto da = [&](int classe) {
-      if (classe == 0) return uguali(xs, x(c)) && uguali(ys, y(c));
-      const double k = classe < 0 ? -kClassi[-classe - 1] : kClassi[classe - 1];
-      double xx = x1 + dx;
-      double yy = y1 + dy;
-      xx = xx + k * dy;
-      yy = yy - k * dx;
-      return uguali(xx, x(c)) && uguali(yy, y(c));
+      if (classe == 0) return uguali(xs, xc) && uguali(ys, yc);
+      const double kk = curvatura(classe);
+      return uguali(xs + kk * dy, xc) && uguali(ys - kk * dx, yc);
     };
     int trovato = 99;
-    if (da(corrente)) {
-      trovato = corrente;
-    } else {
-      for (int classe : {0, 1, -1, 2, -2, 3, -3, 4, -4, 5, -5, 6, -6}) {
-        if (classe != corrente && da(classe)) {
-          trovato = classe;
-          break;
-        }
+    for (int classe : {0, 1, -1, 2, -2, 3, -3, 4, -4, 5, -5, 6, -6}) {
+      if (classe != corrente && da(classe)) {
+        trovato = classe;
+        break;
       }
     }
     if (trovato == 99) {
       perche = "nessuna curva dà il punto del metro " + std::to_string(c) + " della linea";
       return false;
     }
-    if (trovato != corrente) {
-      chiudi(c);
-      corrente = trovato;
-      inizio = c;
-    }
+    chiudi(c);
+    corrente = trovato;
+    k = corrente == 0 ? 0.0 : curvatura(corrente);
+    inizio = c;
   }
   chiudi(n - 2);
   return true;
@@ -477,7 +581,8 @@ uint8_t codice_avvicinamento(int q, int k) { return static_cast<uint8_t>((q * 10
 // `ammessi`: the values of sx × 3 + dx left to choose from (else all of
 // candidati_q); the first of those that explain the most cells wins.
 Segnale segnale(const ScenarioCompilato& s, int32_t i, bool vicini = false,
-                const std::set<int32_t>* prese = nullptr, const std::vector<int>* ammessi = nullptr) {
+                const std::set<int32_t>* prese = nullptr, const std::vector<int>* ammessi = nullptr,
+                bool con_riga = true) {
   const RouteCell c = cella(s, i);
   const int v4 = c.value4;
   const std::vector<int> tutti = ammessi == nullptr ? candidati_q(s, i, vicini) : std::vector<int>{};
@@ -498,6 +603,7 @@ Segnale segnale(const ScenarioCompilato& s, int32_t i, bool vicini = false,
       q = candidato;
     }
   }
+  if (!con_riga) return {i, {}, q, std::max(migliore, 0)};
   const int sx = c.byte1 != 0 ? 2 : std::clamp(q / 3, 0, 2);
   const int dx = q - 3 * sx;
   const int rapp = (v4 - q) / 10;
@@ -559,29 +665,30 @@ std::vector<std::string> ordine_codici(const ScenarioCompilato& s, const std::ve
       if (codice != visto) vincolo(chi, vincitore);
     }
   }
+  // The first ready station goes first, else the first ready signal.
   std::vector<std::string> r;
+  r.reserve(n);
   std::vector<bool> fatto(n, false);
+  std::set<size_t> pronti;
+  for (size_t i = 0; i < n; ++i) {
+    if (prima[i] == 0) pronti.insert(i);
+  }
   mescolati = false;
   size_t stazioni_fatte = 0;
-  for (size_t passo = 0; passo < n; ++passo) {
-    size_t scelto = n;
-    for (size_t i = 0; i < n && scelto == n; ++i) {
-      if (!fatto[i] && prima[i] == 0 && i < ns) scelto = i;
-    }
-    for (size_t i = ns; i < n && scelto == n; ++i) {
-      if (!fatto[i] && prima[i] == 0) scelto = i;
-    }
-    if (scelto == n) {  // a cycle: the rest in plain order
-      for (size_t i = 0; i < n; ++i) {
-        if (!fatto[i]) r.push_back(i < ns ? st[i].riga : sg[i - ns].riga);
-      }
-      break;
-    }
+  while (!pronti.empty()) {
+    const size_t scelto = *pronti.begin();
+    pronti.erase(pronti.begin());
     fatto[scelto] = true;
     if (scelto >= ns && stazioni_fatte < ns) mescolati = true;
     if (scelto < ns) ++stazioni_fatte;
     r.push_back(scelto < ns ? st[scelto].riga : sg[scelto - ns].riga);
-    for (size_t b : dopo[scelto]) --prima[b];
+    for (size_t b : dopo[scelto]) {
+      if (--prima[b] == 0) pronti.insert(b);
+    }
+  }
+  // A cycle: the rest in plain order.
+  for (size_t i = 0; i < n && r.size() < n; ++i) {
+    if (!fatto[i]) r.push_back(i < ns ? st[i].riga : sg[i - ns].riga);
   }
   return r;
 }
@@ -678,37 +785,54 @@ void abbattimenti(const ScenarioCompilato& s, const std::set<int32_t>& tolti, Sc
   }
 }
 
-// Whether a writer other than the signal at cell `escluso` can have given
-// cell a the code it shows: a station's mark, or a signal at one of the
-// cells `segnali`.
-bool altri_possono(const ScenarioCompilato& s, const std::vector<Stazione>& st, const std::vector<int32_t>& segnali,
-                   int32_t escluso, int32_t a) {
-  const uint8_t visto = s.celle[static_cast<size_t>(a)].byte2;
-  for (const Stazione& x : st) {
-    for (int k = 0; k < 4; ++k) {
-      if (x.marche[static_cast<size_t>(k)] == a && visto == 81 + k) return true;
-    }
-  }
-  for (const int32_t o : segnali) {
-    const int32_t d = o - a;
-    if (o == escluso || d < 2 || d > 8 || d % 2 != 0) continue;
-    for (const int q : candidati_q(s, o, false)) {
-      if (codice_avvicinamento(q, d / 2) == visto) return true;
-    }
-  }
-  return false;
+// The bytes q × 10 a signal at cell i can give its approach cells (code k
+// is that plus k), over all its choices of q.
+std::bitset<256> prodotti(const ScenarioCompilato& s, int32_t i) {
+  const int v4 = cella(s, i).value4;
+  const int base = ((v4 % 10) + 10) % 10;
+  std::bitset<256> r;
+  for (int j = -32; j < 32; ++j) r.set(codice_avvicinamento(base + 10 * j, 0));
+  return r;
 }
+
+// The writers of approach codes: the marks stations put in each cell (bit
+// k for the code 81 + k) and what each signal can give.
+struct Autori {
+  std::map<int32_t, uint8_t> marche;
+  std::map<int32_t, std::bitset<256>> segnali;
+
+  Autori(const ScenarioCompilato& s, const std::vector<Stazione>& st, const std::vector<int32_t>& celle) {
+    for (const Stazione& x : st) {
+      for (size_t k = 0; k < 4; ++k) {
+        if (x.marche[k] >= 0) marche[x.marche[k]] |= static_cast<uint8_t>(1u << k);
+      }
+    }
+    for (const int32_t c : celle) segnali.emplace(c, prodotti(s, c));
+  }
+
+  // Whether a writer other than the signal at cell `escluso` can have
+  // given cell a the code it shows.
+  bool altri_possono(const ScenarioCompilato& s, int32_t escluso, int32_t a) const {
+    const uint8_t visto = s.celle[static_cast<size_t>(a)].byte2;
+    const auto m = marche.find(a);
+    if (m != marche.end() && visto >= 81 && visto <= 84 && (m->second >> (visto - 81) & 1) != 0) return true;
+    for (int k = 1; k <= 4; ++k) {
+      const auto o = segnali.find(a + 2 * k);
+      if (o != segnali.end() && o->first != escluso && o->second.test(static_cast<uint8_t>(visto - k))) return true;
+    }
+    return false;
+  }
+};
 
 // Whether a signal at cell f, which a stop cell covers, shows itself by a
 // code before it that no other writer can have given.
-bool codici_senza_altro_autore(const ScenarioCompilato& s, const std::vector<Stazione>& st,
-                               const std::vector<int32_t>& segnali, int32_t f) {
+bool codici_senza_altro_autore(const ScenarioCompilato& s, const Autori& autori, int32_t f) {
+  const std::bitset<256> propri = prodotti(s, f);
   for (int k = 1; k <= 4; ++k) {
     const int32_t a = f - 2 * k;
-    if (a < 0 || s.celle[static_cast<size_t>(a)].byte2 == 0 || altri_possono(s, st, segnali, f, a)) continue;
-    for (const int q : candidati_q(s, f, false)) {
-      if (codice_avvicinamento(q, k) == s.celle[static_cast<size_t>(a)].byte2) return true;
-    }
+    if (a < 0) continue;
+    const uint8_t visto = s.celle[static_cast<size_t>(a)].byte2;
+    if (visto != 0 && propri.test(static_cast<uint8_t>(visto - k)) && !autori.altri_possono(s, f, a)) return true;
   }
   return false;
 }
@@ -737,12 +861,20 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
   for (int32_t i = 0; i <= ultima_cella(s); ++i) {
     if (cella(s, i).kind == kSegnale) visibili.push_back(i);
   }
+  const Autori visti(s, st, visibili);
   for (size_t n = 0; n < st.size(); ++n) {
     const int32_t f = st[n].fermata;
     if (f < 0 || f > ultima_cella(s) || cella(s, f).kind != kFermata) continue;
-    Segnale h = segnale(s, f, true);
-    // Only a signal writes byte1.
-    if (h.presi == 0 && cella(s, f).byte1 == 0 && !codici_senza_altro_autore(s, st, visibili, f)) continue;
+    Segnale h = segnale(s, f, true, nullptr, nullptr, false);
+    // Only a signal writes byte1. A cell left 0 is no sign of one: most
+    // cells are.
+    int mostrati = 0;
+    for (int k = 1; k <= 4; ++k) {
+      const int32_t a = f - 2 * k;
+      const uint8_t visto = a >= 0 ? s.celle[static_cast<size_t>(a)].byte2 : 0;
+      if (visto != 0 && visto == codice_avvicinamento(h.q, k)) ++mostrati;
+    }
+    if (mostrati == 0 && cella(s, f).byte1 == 0 && !codici_senza_altro_autore(s, visti, f)) continue;
     h.prima_di = n;
     coperti.push_back(std::move(h));
   }
@@ -783,7 +915,7 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
   cambi(s, &RouteCell::byte4, scrittura(ParolaId::velocita), Velocita{}, t);
   std::vector<Segnale> sg;
   for (int32_t i = 0; i <= ultima_cella(s); ++i) {
-    if (cella(s, i).kind == kSegnale) sg.push_back(segnale(s, i));
+    if (cella(s, i).kind == kSegnale) sg.push_back(segnale(s, i, false, nullptr, nullptr, false));
   }
   sg.insert(sg.end(), coperti.begin(), coperti.end());
   // A cell shows the code of one writer: the signals that explain the most
@@ -811,13 +943,14 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
     }
     std::vector<int32_t> scrittori;
     for (const Segnale& h : sg) scrittori.push_back(h.cella);
+    const Autori autori(s, st, scrittori);
     std::vector<bool> legato(sg.size(), false);
     for (size_t j = 0; j < sg.size(); ++j) {
       for (int k = 1; k <= 4; ++k) {
         const int32_t a = sg[j].cella - 2 * k;
         if (a < 0) continue;
         const uint8_t visto = s.celle[static_cast<size_t>(a)].byte2;
-        if (altri_possono(s, st, scrittori, sg[j].cella, a)) continue;
+        if (autori.altri_possono(s, sg[j].cella, a)) continue;
         std::vector<int> restano;
         for (int q : legato[j] ? ammessi[j] : tutti[j]) {
           if (codice_avvicinamento(q, k) == visto) restano.push_back(q);

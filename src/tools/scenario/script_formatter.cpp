@@ -32,10 +32,8 @@ size_t larghezza(std::string_view s, bool utf8) {
 // aligns it with its neighbours.
 struct RigaChiave {
   uint32_t riga = 0;
-  std::string_view parola;
-  std::vector<std::string_view> campi;
-  std::vector<bool> numeri;  // a number field, set to the right of its column
-  std::string gruppo;        // lines of one group in a row form a table
+  CampiDiRiga campi;
+  std::string gruppo;  // lines of one group in a row form a table
 };
 
 class Impaginatore {
@@ -75,7 +73,7 @@ class Impaginatore {
     k.riga = riga_di(v.da);
     const RigaAlbero& r = righe_[k.riga];
     if (r.tipo != TipoRiga::parola || !solo_vuoti(t_.testo(r.da, v.da))) return false;
-    k.parola = t_.testo(v);
+    k.campi.parola = t_.testo(v);
     uint32_t fino = v.a;
     for (uint32_t i = v.prima_istruzione; i < v.prima_istruzione + v.istruzioni; ++i) {
       const IstruzioneAlbero& ist = t_.istruzioni[i];
@@ -86,15 +84,15 @@ class Impaginatore {
       for (uint32_t c = 0; c < ist.campi; ++c) {
         const CampoAlbero& campo = t_.campi[ist.primo_campo + c];
         if (campo.a_capo || campo.da > r.a || campo.da < fino || !giuntura(t_.testo(fino, campo.da))) return false;
-        k.campi.push_back(t_.testo(campo));
-        k.numeri.push_back(!p.campi[c].testo);
+        k.campi.campi.push_back(t_.testo(campo));
+        k.campi.numeri.push_back(!p.campi[c].testo);
         fino = campo.a;
       }
     }
-    if (k.campi.empty() || fino > r.a || !solo_vuoti(t_.testo(fino, r.a))) return false;
+    if (k.campi.campi.empty() || fino > r.a || !solo_vuoti(t_.testo(fino, r.a))) return false;
     // The blanks that end the file after an empty last field are an item
     // the reader reads: taken away, the field would find the end of the file.
-    if (r.a_capo == 0 && k.campi.back().empty()) return false;
+    if (r.a_capo == 0 && k.campi.campi.back().empty()) return false;
     // A later item on the line (a field read past a trailing comma) is left alone.
     if (indice + 1 < t_.voci.size() && t_.voci[indice + 1].da <= r.a && t_.voci[indice + 1].da > v.da) return false;
     return true;
@@ -102,39 +100,15 @@ class Impaginatore {
 
   void tabella(const std::vector<RigaChiave>& chiavi, size_t da, size_t a, uint32_t prima, uint32_t ultima,
                std::vector<RigaFormattata>& out) const {
-    size_t larga = 0;
-    std::vector<size_t> colonne;
-    for (size_t i = da; i < a; ++i) {
-      larga = std::max(larga, larghezza(chiavi[i].parola, utf8_));
-      colonne.resize(std::max(colonne.size(), chiavi[i].campi.size()), 0);
-      for (size_t c = 0; c < chiavi[i].campi.size(); ++c) {
-        colonne[c] = std::max(colonne[c], larghezza(chiavi[i].campi[c], utf8_));
-      }
-    }
+    std::vector<CampiDiRiga> righe;
+    righe.reserve(a - da);
+    for (size_t i = da; i < a; ++i) righe.push_back(chiavi[i].campi);
+    std::vector<std::string> fatte = impagina_tabella(righe, utf8_);
     for (size_t i = da; i < a; ++i) {
       const RigaChiave& k = chiavi[i];
       if (k.riga < prima || k.riga > ultima) continue;
-      std::string s(k.parola);
-      s += ',';
-      size_t colonna = larghezza(k.parola, utf8_) + 1;
-      size_t inizio = larga + 3;  // where the column of the next field starts
-      for (size_t c = 0; c < k.campi.size(); ++c) {
-        const size_t w = larghezza(k.campi[c], utf8_);
-        // An empty last field (a line ended by a comma) gets no blanks after
-        // its comma: the line ends there.
-        if (w == 0 && c + 1 == k.campi.size()) break;
-        const size_t qui = k.numeri[c] ? inizio + colonne[c] - w : inizio;
-        s.append(qui - colonna, ' ');
-        s += k.campi[c];
-        colonna = qui + w;
-        if (c + 1 < k.campi.size()) {
-          s += ',';
-          ++colonna;
-        }
-        inizio += colonne[c] + 3;
-      }
       const RigaAlbero& r = righe_[k.riga];
-      if (t_.testo(r.da, r.a) != s) out.push_back({k.riga, std::move(s)});
+      if (t_.testo(r.da, r.a) != fatte[i - da]) out.push_back({k.riga, std::move(fatte[i - da])});
     }
   }
 
@@ -145,6 +119,45 @@ class Impaginatore {
 };
 
 }  // namespace
+
+std::vector<std::string> impagina_tabella(std::span<const CampiDiRiga> righe, bool utf8) {
+  size_t larga = 0;
+  std::vector<size_t> colonne;
+  for (const CampiDiRiga& k : righe) {
+    larga = std::max(larga, larghezza(k.parola, utf8));
+    colonne.resize(std::max(colonne.size(), k.campi.size()), 0);
+    for (size_t c = 0; c < k.campi.size(); ++c) colonne[c] = std::max(colonne[c], larghezza(k.campi[c], utf8));
+  }
+  std::vector<std::string> out;
+  out.reserve(righe.size());
+  size_t misura = larga + 1;
+  for (const size_t w : colonne) misura += w + 3;
+  for (const CampiDiRiga& k : righe) {
+    std::string s;
+    s.reserve(misura);
+    s += k.parola;
+    s += ',';
+    size_t colonna = larghezza(k.parola, utf8) + 1;
+    size_t inizio = larga + 3;  // where the column of the next field starts
+    for (size_t c = 0; c < k.campi.size(); ++c) {
+      const size_t w = larghezza(k.campi[c], utf8);
+      // An empty last field (a line ended by a comma) gets no blanks after
+      // its comma: the line ends there.
+      if (w == 0 && c + 1 == k.campi.size()) break;
+      const size_t qui = k.numeri[c] ? inizio + colonne[c] - w : inizio;
+      s.append(qui - colonna, ' ');
+      s += k.campi[c];
+      colonna = qui + w;
+      if (c + 1 < k.campi.size()) {
+        s += ',';
+        ++colonna;
+      }
+      inizio += colonne[c] + 3;
+    }
+    out.push_back(std::move(s));
+  }
+  return out;
+}
 
 std::vector<RigaFormattata> righe_da_formattare(const std::string& bytes, bool treno, bool utf8, uint32_t prima,
                                                 uint32_t ultima) {

@@ -12,7 +12,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ferrovello {
@@ -30,6 +32,18 @@ struct RigaFormattata {
 // each is aligned with its whole run, in the range or not.
 std::vector<RigaFormattata> righe_da_formattare(const std::string& bytes, bool treno, bool utf8 = false,
                                                 uint32_t prima = 0, uint32_t ultima = UINT32_MAX);
+
+// One keyword line as the layout sees it: its keyword, its fields, and
+// which of them are numbers (set to the right of their column).
+struct CampiDiRiga {
+  std::string_view parola;
+  std::vector<std::string_view> campi;
+  std::vector<bool> numeri;
+};
+
+// A run of lines of one keyword laid out as one table, each line without
+// its end: what the layout writes for such a run.
+std::vector<std::string> impagina_tabella(std::span<const CampiDiRiga> righe, bool utf8 = false);
 
 // The script with those lines changed.
 std::string formatta_script(const std::string& bytes, bool treno, bool utf8 = false, uint32_t prima = 0,

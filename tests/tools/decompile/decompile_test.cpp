@@ -16,6 +16,7 @@
 #include "tools/decompile/decompile_command.h"
 #include "tools/decompile/script_recovery.h"
 #include "tools/scenario/memory_compile.h"
+#include "tools/scenario/script_formatter.h"
 
 namespace ferrovello::test {
 namespace {
@@ -49,6 +50,9 @@ bool ritorno(const std::string& nome, const std::string& linea, const std::strin
     const ScriptRecuperati r = recupera_script(s, base);
     EXPECT_EQ(r.impossibile, "") << nome;
     EXPECT_EQ(r.differenza, "") << nome << (con_linea ? "" : " (without the line file)");
+    // Laid out as `format` lays them out: formatting them changes nothing.
+    EXPECT_EQ(formatta_script(r.linea, false), r.linea) << nome;
+    EXPECT_EQ(formatta_script(r.treno, true), r.treno) << nome;
   }
   return compilato;
 }
