@@ -23,8 +23,11 @@ MAN_PACKAGES := man-db groff-base
 # The examples of the README and of the authors' guide are run by a Python
 # script (tests/docs/doc_examples.py).
 DOC_PACKAGES := python3
-# The language server (`scenario-tool lsp`) is tested from a real editor.
-EDITOR_PACKAGES := neovim
+# The language server (`scenario-tool lsp`) is tested from real editors:
+# Neovim, and code-server with the extension of editors/vscode (installed
+# from the npm registry by the test; its Kerberos module builds against
+# libkrb5-dev, and its search module takes Debian's ripgrep).
+EDITOR_PACKAGES := neovim libkrb5-dev ripgrep
 TEST_PACKAGES := libgtest-dev libgmock-dev $(BROWSER_PACKAGES) $(MAN_PACKAGES) $(DOC_PACKAGES) $(EDITOR_PACKAGES)
 PACKAGES   := $(RUN_PACKAGES) $(TOOL_PACKAGES) $(TEST_PACKAGES)
 PREFIX     ?= /usr/local

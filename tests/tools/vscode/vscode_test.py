@@ -1,0 +1,405 @@
+#!/usr/bin/python3
+"""The editor extension in code-server, driven by WebDriver in headless
+Chromium, on the embedded scenario's two scripts as an author has them:
+the languages found by the files' names and the scripts read as
+Windows-1252; keywords, numbers and names in colours of their own; a fault
+typed into the train script underlined and listed in the Problems panel with
+the server's Italian message within FAULT_SECONDS; hover on a position with
+its kilometric post; completion of the train script's keywords; a quick fix
+applied; formatting that lays out a line. Screenshots of each step go to
+WORK/screenshots.
+
+    vscode_test.py --editor CODE_SERVER --vsix VSIX --tool SCENARIO_TOOL --work WORK
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import time
+import unittest
+import urllib.request
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+WAIT = 60  # seconds for the editor's own steps
+FAULT_SECONDS = 2  # from the fault typed to its squiggle
+ARGS = None
+
+LINE = "Ferrovello_linea.txt"
+TRAIN = "Ferrovello_2632-.txt"
+# A second pair whose train script holds a fault on the disk: the time from
+# opening it to its first diagnostic is measured on it.
+FAULTY_LINE = "Guasto_linea.txt"
+FAULTY_TRAIN = "Guasto_2632-.txt"
+
+# The text of the lines the editor shows, its spans with their colours.
+SPANS = """
+const out = [];
+for (const line of document.querySelectorAll('.editor-instance .monaco-editor .view-lines .view-line')) {
+  for (const s of line.querySelectorAll(':scope > span > span')) {
+    out.push([s.textContent.replace(/\\u00a0/g, ' '), s.className, getComputedStyle(s).color]);
+  }
+}
+return out;
+"""
+LINES = """
+const lines = [...document.querySelectorAll('.editor-instance .monaco-editor .view-lines .view-line')];
+lines.sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top));
+return lines.map(l => l.textContent.replace(/\\u00a0/g, ' '));
+"""
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def new_driver(profile):
+    o = webdriver.ChromeOptions()
+    o.binary_location = "/usr/bin/chromium"
+    for a in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+              "--disable-background-networking", "--disable-component-update", "--disable-sync",
+              "--disable-dev-shm-usage", "--user-data-dir=" + profile, "--window-size=1400,900",
+              "--force-device-scale-factor=1", "--lang=it"):
+        o.add_argument(a)
+    d = webdriver.Chrome(service=Service(executable_path="/usr/bin/chromedriver"), options=o)
+    d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                      {"width": 1400, "height": 900, "deviceScaleFactor": 1, "mobile": False})
+    d.set_page_load_timeout(WAIT)
+    d.set_script_timeout(WAIT)
+    return d
+
+
+def wait_for(what, check, seconds=WAIT, step=0.05):
+    end = time.monotonic() + seconds
+    while True:
+        v = check()
+        if v:
+            return v
+        if time.monotonic() > end:
+            raise AssertionError("waited %s s for %s" % (seconds, what))
+        time.sleep(step)
+
+
+class ExtensionInEditor(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = ARGS.work
+        shutil.rmtree(cls.work, ignore_errors=True)
+        cls.shots = os.path.join(cls.work, "screenshots")
+        cls.folder = os.path.join(cls.work, "scenario")
+        cls.data = os.path.join(cls.work, "data")
+        cls.extensions = os.path.join(cls.work, "extensions")
+        home = os.path.join(cls.work, "home")
+        for d in (cls.shots, cls.folder, home, os.path.join(cls.data, "User")):
+            os.makedirs(d)
+        subprocess.run([ARGS.tool, "scripts", "--out", cls.folder], check=True, stdout=subprocess.DEVNULL)
+        # The second pair: the same scripts, a speed item that is no number.
+        shutil.copy(os.path.join(cls.folder, LINE), os.path.join(cls.folder, FAULTY_LINE))
+        cls.train_text = open(os.path.join(cls.folder, TRAIN), encoding="cp1252", newline="").read()
+        faulty = re.sub(r"(?m)^(velocit[^,\r\n]*,\s*\d+,\s*)\d+", r"\g<1>6x0", cls.train_text, count=1)
+        assert faulty != cls.train_text
+        open(os.path.join(cls.folder, FAULTY_TRAIN), "w", encoding="cp1252", newline="").write(faulty)
+        settings = {
+            "security.workspace.trust.enabled": False,
+            "workbench.startupEditor": "none",
+            "workbench.colorTheme": "Default Dark Modern",
+            "telemetry.telemetryLevel": "off",
+            "update.mode": "none",
+            "extensions.autoCheckUpdates": False,
+            "extensions.autoUpdate": False,
+            "workbench.tips.enabled": False,
+            "workbench.enableExperiments": False,
+            # The colours checked are the grammar's alone: the server's
+            # semantic tokens would paint over them.
+            "editor.semanticHighlighting.enabled": False,
+            # Nothing pops up while the test types but what it asks for.
+            "editor.quickSuggestions": {"other": False, "comments": False, "strings": False},
+            "editor.suggestOnTriggerCharacters": False,
+            "editor.parameterHints.enabled": False,
+            "editor.inlayHints.enabled": "off",
+            "editor.minimap.enabled": False,
+            "editor.hover.delay": 200,
+            "files.autoSave": "off",
+        }
+        with open(os.path.join(cls.data, "User", "settings.json"), "w") as f:
+            json.dump(settings, f, indent=2)
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_DATA_HOME=os.path.join(home, ".local", "share"))
+        # The tool is found in the extension's own folder, not on the PATH.
+        env["PATH"] = os.pathsep.join(p for p in env.get("PATH", "").split(os.pathsep)
+                                      if not os.path.exists(os.path.join(p, "scenario-tool")))
+        cls.env = env
+        common = ["--user-data-dir", cls.data, "--extensions-dir", cls.extensions]
+        r = subprocess.run([ARGS.editor, *common, "--install-extension", ARGS.vsix],
+                           env=env, capture_output=True, text=True, timeout=WAIT)
+        assert r.returncode == 0 and "successfully installed" in r.stdout, r.stdout + r.stderr
+        cls.port = free_port()
+        cls.log = open(os.path.join(cls.work, "code-server.log"), "w")
+        cls.editor = subprocess.Popen(
+            [ARGS.editor, *common, "--auth", "none", "--bind-addr", "127.0.0.1:%d" % cls.port,
+             "--disable-telemetry", "--disable-update-check", "--disable-workspace-trust",
+             "--disable-getting-started-override", cls.folder],
+            env=env, stdout=cls.log, stderr=subprocess.STDOUT)
+        url = "http://127.0.0.1:%d/" % cls.port
+        wait_for("code-server to answer", lambda: cls.answers(url + "healthz"))
+        cls.driver = new_driver(os.path.join(cls.work, "browser"))
+        t0 = time.monotonic()
+        cls.driver.get(url + "?folder=" + cls.folder)
+        wait_for("the workbench", lambda: cls.driver.find_elements(By.CSS_SELECTOR, ".monaco-workbench .part.editor"))
+        wait_for("the explorer's files", lambda: TRAIN in cls.driver.find_element(By.TAG_NAME, "body").text)
+        print("workbench ready %.1f s after navigation" % (time.monotonic() - t0))
+        # The first script opened: its pair holds a fault, and the time from
+        # the file opened to its first diagnostic (the server started with
+        # it) is measured.
+        t0 = time.monotonic()
+        cls.open_file(FAULTY_TRAIN)
+        wait_for("the first diagnostic", lambda: cls.driver.find_elements(By.CSS_SELECTOR,
+                                                                             ".editor-instance .squiggly-error"))
+        cls.first_diagnostic = time.monotonic() - t0
+        print("first diagnostic %.2f s after the file was opened" % cls.first_diagnostic)
+        cls.shot("first-diagnostic")
+
+    @classmethod
+    def tearDownClass(cls):
+        if getattr(cls, "driver", None) is not None:
+            cls.driver.quit()
+        cls.editor.terminate()
+        try:
+            cls.editor.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            cls.editor.kill()
+        cls.log.close()
+
+    @staticmethod
+    def answers(url):
+        try:
+            with urllib.request.urlopen(url, timeout=2) as r:
+                return r.status == 200
+        except OSError:
+            return False
+
+    @classmethod
+    def shot(cls, name):
+        cls.driver.save_screenshot(os.path.join(cls.shots, name + ".png"))
+
+    @classmethod
+    def keys(cls, *keys):
+        ActionChains(cls.driver).send_keys(*keys).perform()
+
+    @classmethod
+    def chord(cls, modifiers, key):
+        a = ActionChains(cls.driver)
+        for m in modifiers:
+            a.key_down(m)
+        a.send_keys(key)
+        for m in reversed(modifiers):
+            a.key_up(m)
+        a.perform()
+
+    @classmethod
+    def quick_input(cls, modifiers, key, text):
+        """Opens a quick input (quick open, go to line) and answers it."""
+        cls.chord(modifiers, key)
+        box = wait_for("the quick input", lambda: [e for e in cls.driver.find_elements(
+            By.CSS_SELECTOR, ".quick-input-widget input") if e.is_displayed()])[0]
+        box.send_keys(text)
+        return box
+
+    @classmethod
+    def open_file(cls, name):
+        # The editor takes the keys once the page has the focus.
+        cls.driver.find_element(By.CSS_SELECTOR, ".monaco-workbench").click()
+        box = cls.quick_input([Keys.CONTROL], "p", name)
+        wait_for("the file among the results", lambda: [r for r in cls.driver.find_elements(
+            By.CSS_SELECTOR, ".quick-input-list .monaco-list-row") if name in r.text])
+        box.send_keys(Keys.ENTER)
+        wait_for("the file's tab", lambda: cls.driver.find_elements(
+            By.CSS_SELECTOR, '.tab.active[aria-label^="%s"]' % name))
+        wait_for("the file's lines", lambda: len(cls.driver.execute_script(LINES)) > 5)
+
+    @classmethod
+    def go_to_line(cls, number):
+        box = cls.quick_input([Keys.CONTROL], "g", str(number))
+        box.send_keys(Keys.ENTER)
+        time.sleep(0.2)
+
+    def lines(self):
+        return self.driver.execute_script(LINES)
+
+    def status(self, item):
+        return self.driver.execute_script(
+            "const e = document.getElementById(arguments[0]); return e ? e.innerText : null;", item)
+
+    def line_of(self, pattern):
+        """The number (from 1) of the first line of the train script that matches."""
+        for i, l in enumerate(self.train_text.split("\r\n")):
+            if re.match(pattern, l):
+                return i + 1
+        raise AssertionError("no line matches " + pattern)
+
+    def test_scripts_as_an_author_meets_them(self):
+        # One test in steps: each step works on what the one before left.
+        self.step_languages_and_encoding()
+        self.step_colours()
+        self.step_fault_hover_and_problems()
+        self.step_completion()
+        self.step_quick_fix()
+        self.step_formatting()
+
+    def step_languages_and_encoding(self):
+        self.assertEqual(self.status("status.editor.mode"), "Script del treno")
+        self.assertIn("1252", self.status("status.editor.encoding"))
+        self.open_file(LINE)
+        self.assertEqual(self.status("status.editor.mode"), "Script della linea")
+        self.open_file(TRAIN)
+        self.assertEqual(self.status("status.editor.mode"), "Script del treno")
+        self.assertIn("1252", self.status("status.editor.encoding"))
+        # The accented letters of the Windows-1252 file read right.
+        if "à" in self.train_text:
+            self.assertTrue(any("à" in l for l in self.lines()))
+        # The server is the extension's own.
+        installed = [d for d in os.listdir(self.extensions) if d.startswith("ferrovello.scenario-script")]
+        self.assertEqual(len(installed), 1, installed)
+        self.assertTrue(os.access(os.path.join(self.extensions, installed[0], "bin", "scenario-tool"), os.X_OK))
+
+    def step_colours(self):
+        spans = self.driver.execute_script(SPANS)
+        by_text = {}
+        for text, cls, colour in spans:
+            by_text.setdefault(text.strip(), (cls, colour))
+        keyword = by_text.get("stazione")
+        self.assertIsNotNone(keyword, "no keyword span 'stazione' on the screen")
+        number = next((v for t, v in by_text.items() if re.fullmatch(r"\d{3,}", t)), None)
+        name = next((v for t, v in by_text.items() if re.fullmatch(r"[A-Z][A-Z .']{3,}", t)), None)
+        self.assertIsNotNone(number, "no number span")
+        self.assertIsNotNone(name, "no station name span")
+        colours = {"keyword": keyword[1], "number": number[1], "name": name[1]}
+        self.assertEqual(len(set(colours.values())), 3, colours)
+        self.shot("colours")
+
+    def step_fault_hover_and_problems(self):
+        # A new speed line after the first, with a speed that is no number.
+        first = self.line_of(r"(?i)velocit")
+        self.go_to_line(first)
+        self.keys(Keys.END, Keys.ENTER)
+        self.keys("velocita,  1000,  6x0")
+        self.keys(Keys.ESCAPE)
+        t0 = time.monotonic()
+        squiggle = wait_for("the fault's squiggle", lambda: [
+            e for e in self.driver.find_elements(By.CSS_SELECTOR, ".editor-instance .squiggly-error")
+            if e.is_displayed()], seconds=FAULT_SECONDS)
+        print("fault typed: squiggle after %.2f s" % (time.monotonic() - t0))
+        self.assertTrue(squiggle)
+        # The Problems panel lists it with the server's message.
+        self.chord([Keys.CONTROL, Keys.SHIFT], "m")
+        rows = wait_for("the Problems row", lambda: [
+            r.text for r in self.driver.find_elements(By.CSS_SELECTOR, ".markers-panel .monaco-list-row")
+            if "6x0" in r.text and TRAIN in self.driver.find_element(By.CSS_SELECTOR, ".markers-panel").text],
+            seconds=FAULT_SECONDS)
+        expected = self.check_message()
+        self.assertTrue(any(expected in r for r in rows), (expected, rows))
+        # Hover on the position of the next signal: its kilometric post.
+        signal = self.line_of(r"(?i)segnale") + 1  # one line more: the line typed above
+        self.go_to_line(signal)
+        self.keys(Keys.ESCAPE)
+        position = re.match(r"(?i)segnale,\s*(\d+)", self.train_text.split("\r\n")[signal - 2]).group(1)
+        span = wait_for("the position on the screen", lambda: [
+            e for e in self.driver.find_elements(By.CSS_SELECTOR, ".editor-instance .view-line span span")
+            if e.text.strip() == position])[0]
+        ActionChains(self.driver).move_to_element(span).perform()
+        hover = wait_for("the hover", lambda: [
+            e.text for e in self.driver.find_elements(By.CSS_SELECTOR, ".monaco-hover .hover-contents")
+            if e.is_displayed() and "km" in e.text])
+        self.assertTrue(re.search(r"km \d+\+\d{3}", "\n".join(hover)), hover)
+        self.shot("fault-hover-problems")
+        ActionChains(self.driver).move_by_offset(0, 400).perform()
+        self.chord([Keys.CONTROL, Keys.SHIFT], "m")
+
+    def check_message(self):
+        """The message `check` gives for the fault typed, as the server words it."""
+        folder = os.path.join(self.work, "check")
+        os.makedirs(folder, exist_ok=True)
+        lines = self.train_text.split("\r\n")
+        first = self.line_of(r"(?i)velocit")
+        lines.insert(first, "velocita,  1000,  6x0")
+        train = os.path.join(folder, TRAIN)
+        open(train, "w", encoding="cp1252", newline="").write("\r\n".join(lines))
+        r = subprocess.run([ARGS.tool, "check", "--line", os.path.join(self.folder, LINE), "--train", train],
+                           capture_output=True, text=True)
+        text = r.stdout + r.stderr
+        m = re.search(r"6x0[^\n]*", text) or re.search(r"Errore[^\n]*", text)
+        self.assertIsNotNone(m, text)
+        # The words after the position, which the Problems row shows too.
+        return re.split(r":\s+", m.group(0))[-1].strip()[:40]
+
+    def step_completion(self):
+        self.go_to_line(self.line_of(r"(?i)segnale"))
+        self.keys(Keys.HOME, Keys.ENTER, Keys.UP)
+        self.chord([Keys.CONTROL], Keys.SPACE)
+        labels = wait_for("the completion list", lambda: [
+            r.get_attribute("aria-label") or r.text for r in self.driver.find_elements(
+                By.CSS_SELECTOR, ".suggest-widget.visible .monaco-list-row")])
+        words = " ".join(labels)
+        self.shot("completion")
+        for keyword in ("stazione", "segnale", "orologio"):
+            self.assertIn(keyword, words)
+        # The line script's keywords are not offered in a train script.
+        self.assertNotIn("pendenza", words)
+        self.keys(Keys.ESCAPE)
+
+    def step_quick_fix(self):
+        self.keys("segnalle")
+        self.keys(Keys.ESCAPE, Keys.LEFT)
+        wait_for("the warning's squiggle", lambda: self.driver.find_elements(
+            By.CSS_SELECTOR, ".editor-instance .squiggly-warning"))
+        self.chord([Keys.CONTROL], ".")
+        fixes = wait_for("the quick fixes", lambda: [
+            e for e in self.driver.find_elements(By.CSS_SELECTOR, ".action-widget .monaco-list-row")
+            if e.is_displayed() and "segnale" in e.text])
+        self.shot("quick-fix")
+        fixes[0].click()
+        wait_for("the keyword mended", lambda: any(l.strip() == "segnale" for l in self.lines()))
+        self.assertFalse(any("segnalle" in l for l in self.lines()))
+
+    def step_formatting(self):
+        # The clock's line written without its layout is laid out again.
+        number = self.line_of(r"(?i)orologio")
+        original = self.train_text.split("\r\n")[number - 1]
+        packed = re.sub(r",\s+", ",", original)
+        self.assertNotEqual(packed, original)
+        self.go_to_line(number)
+        self.keys(Keys.HOME)
+        self.chord([Keys.SHIFT], Keys.END)
+        self.keys(packed)
+        self.keys(Keys.ESCAPE)
+        wait_for("the packed line", lambda: packed in self.lines())
+        self.chord([Keys.SHIFT, Keys.ALT], "f")
+        laid = wait_for("the line laid out", lambda: [l for l in self.lines()
+                                                      if l.startswith(packed.split(",")[0]) and l != packed])
+        self.shot("formatting")
+        self.assertRegex(laid[0], r",\s+")
+
+
+def main():
+    global ARGS
+    p = argparse.ArgumentParser()
+    p.add_argument("--editor", required=True)
+    p.add_argument("--vsix", required=True)
+    p.add_argument("--tool", required=True)
+    p.add_argument("--work", required=True)
+    ARGS, rest = p.parse_known_args()
+    unittest.main(argv=[sys.argv[0], "-v", *rest])
+
+
+if __name__ == "__main__":
+    main()
