@@ -137,7 +137,9 @@ install: tool-deps
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The release archives of this commit in $(DIST)/: the Windows zip, the
-# Debian package and the Linux tar.gz.
+# Debian package, the Linux tar.gz and the editor extension's packages for
+# Linux and Windows (its npm packages from editors/vscode/package-lock.json,
+# with the machine's Node.js).
 dist: windows release-deps
 	cmake -S . -B $(DIST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERROVELLO_TESTS=OFF \
 	  -DCMAKE_INSTALL_PREFIX=/usr > /dev/null
