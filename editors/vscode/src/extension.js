@@ -5,7 +5,7 @@
 "use strict";
 
 const vscode = require("vscode");
-const { LanguageClient, TransportKind } = require("vscode-languageclient/node");
+const { LanguageClient } = require("vscode-languageclient/node");
 const { trovaServer } = require("./server_path");
 const { coppiaDi } = require("./pairs");
 const { VisteDalVivo } = require("./live_view");
@@ -47,7 +47,8 @@ async function avviaClient(context) {
     );
     return;
   }
-  const server = { command: programma, args: ["lsp"], transport: TransportKind.stdio };
+  // Standard input and output, with no option added: the server takes none.
+  const server = { command: programma, args: ["lsp"] };
   client = new LanguageClient(
     "scenarioScript",
     "Script degli scenari",
@@ -57,7 +58,11 @@ async function avviaClient(context) {
       initializationOptions: impostazioniServer(),
     },
   );
-  await client.start();
+  try {
+    await client.start();
+  } catch (e) {
+    vscode.window.showErrorMessage(`Il server degli script (${programma}) non si è avviato: ${e.message}`);
+  }
 }
 
 async function fermaClient() {

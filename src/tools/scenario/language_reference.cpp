@@ -241,7 +241,8 @@ std::string grammatica_script(bool script_treno) {
                                {{"include", "#nulla"}}});
   Json& r = g["repository"];
   // Everything before the first "[generale]" is skipped by the compiler.
-  r["preambolo"] = {{"begin", "\\A"},
+  // (A rule that begins and ends at one place would never end.)
+  r["preambolo"] = {{"begin", "\\A(?!\\s*\\[(?i:generale)\\])"},
                     {"end", "(?=\\[(?i:generale)\\])"},
                     {"name", "comment.block.preamble" + fine}};
   r["intestazione"] = {{"match", "^\\s*(\\[)([^\\]\\n,-]*)(\\])"},

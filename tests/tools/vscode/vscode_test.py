@@ -79,6 +79,10 @@ def new_driver(profile):
     return d
 
 
+# Called with a name when a wait runs out: the screen is kept as it was.
+ON_TIMEOUT = None
+
+
 def wait_for(what, check, seconds=WAIT, step=0.05):
     end = time.monotonic() + seconds
     while True:
@@ -86,6 +90,8 @@ def wait_for(what, check, seconds=WAIT, step=0.05):
         if v:
             return v
         if time.monotonic() > end:
+            if ON_TIMEOUT is not None:
+                ON_TIMEOUT("timeout-" + re.sub(r"\W+", "-", what).strip("-"))
             raise AssertionError("waited %s s for %s" % (seconds, what))
         time.sleep(step)
 
@@ -105,10 +111,12 @@ class ExtensionInEditor(unittest.TestCase):
         subprocess.run([ARGS.tool, "scripts", "--out", cls.folder], check=True, stdout=subprocess.DEVNULL)
         # The second pair: the same scripts, a speed item that is no number.
         shutil.copy(os.path.join(cls.folder, LINE), os.path.join(cls.folder, FAULTY_LINE))
-        cls.train_text = open(os.path.join(cls.folder, TRAIN), encoding="cp1252", newline="").read()
+        with open(os.path.join(cls.folder, TRAIN), encoding="cp1252", newline="") as f:
+            cls.train_text = f.read()
         faulty = re.sub(r"(?m)^(velocit[^,\r\n]*,\s*\d+,\s*)\d+", r"\g<1>6x0", cls.train_text, count=1)
         assert faulty != cls.train_text
-        open(os.path.join(cls.folder, FAULTY_TRAIN), "w", encoding="cp1252", newline="").write(faulty)
+        with open(os.path.join(cls.folder, FAULTY_TRAIN), "w", encoding="cp1252", newline="") as f:
+            f.write(faulty)
         settings = {
             "security.workspace.trust.enabled": False,
             "workbench.startupEditor": "none",
@@ -153,6 +161,8 @@ class ExtensionInEditor(unittest.TestCase):
         url = "http://127.0.0.1:%d/" % cls.port
         wait_for("code-server to answer", lambda: cls.answers(url + "healthz"))
         cls.driver = new_driver(os.path.join(cls.work, "browser"))
+        global ON_TIMEOUT
+        ON_TIMEOUT = cls.shot
         t0 = time.monotonic()
         cls.driver.get(url + "?folder=" + cls.folder)
         wait_for("the workbench", lambda: cls.driver.find_elements(By.CSS_SELECTOR, ".monaco-workbench .part.editor"))
@@ -333,14 +343,15 @@ class ExtensionInEditor(unittest.TestCase):
         first = self.line_of(r"(?i)velocit")
         lines.insert(first, "velocita,  1000,  6x0")
         train = os.path.join(folder, TRAIN)
-        open(train, "w", encoding="cp1252", newline="").write("\r\n".join(lines))
+        with open(train, "w", encoding="cp1252", newline="") as f:
+            f.write("\r\n".join(lines))
         r = subprocess.run([ARGS.tool, "check", "--line", os.path.join(self.folder, LINE), "--train", train],
                            capture_output=True, text=True)
         text = r.stdout + r.stderr
-        m = re.search(r"6x0[^\n]*", text) or re.search(r"Errore[^\n]*", text)
+        # What it says of the item: the words that follow it.
+        m = re.search(r'"6x0" ([^\n]+)', text)
         self.assertIsNotNone(m, text)
-        # The words after the position, which the Problems row shows too.
-        return re.split(r":\s+", m.group(0))[-1].strip()[:40]
+        return m.group(1).strip()
 
     def step_completion(self):
         self.go_to_line(self.line_of(r"(?i)segnale"))
