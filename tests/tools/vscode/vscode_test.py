@@ -57,6 +57,15 @@ return lines.map(l => l.textContent.replace(/\\u00a0/g, ' '));
 """
 
 
+# The texts of the visible elements a selector finds, read in one step (the
+# workbench redraws its lists while they are read element by element).
+TEXTS = """
+return [...document.querySelectorAll(arguments[0])]
+  .filter(e => e.offsetParent !== null)
+  .map(e => (e.getAttribute('aria-label') || '') + '\\n' + e.innerText);
+"""
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -220,18 +229,23 @@ class ExtensionInEditor(unittest.TestCase):
     def quick_input(cls, modifiers, key, text):
         """Opens a quick input (quick open, go to line) and answers it."""
         cls.chord(modifiers, key)
-        box = wait_for("the quick input", lambda: [e for e in cls.driver.find_elements(
-            By.CSS_SELECTOR, ".quick-input-widget input") if e.is_displayed()])[0]
+        box = wait_for("the quick input", lambda: cls.driver.execute_script(
+            "return [...document.querySelectorAll('.quick-input-widget input')]"
+            ".find(e => e.offsetParent !== null) || null"))
         box.send_keys(text)
         return box
+
+    @classmethod
+    def texts(cls, selector):
+        return cls.driver.execute_script(TEXTS, selector)
 
     @classmethod
     def open_file(cls, name):
         # The editor takes the keys once the page has the focus.
         cls.driver.find_element(By.CSS_SELECTOR, ".monaco-workbench").click()
         box = cls.quick_input([Keys.CONTROL], "p", name)
-        wait_for("the file among the results", lambda: [r for r in cls.driver.find_elements(
-            By.CSS_SELECTOR, ".quick-input-list .monaco-list-row") if name in r.text])
+        wait_for("the file among the results", lambda: [
+            t for t in cls.texts(".quick-input-list .monaco-list-row") if name in t])
         box.send_keys(Keys.ENTER)
         wait_for("the file's tab", lambda: cls.driver.find_elements(
             By.CSS_SELECTOR, '.tab.active[aria-label^="%s"]' % name))
@@ -302,35 +316,39 @@ class ExtensionInEditor(unittest.TestCase):
         first = self.line_of(r"(?i)velocit")
         self.go_to_line(first)
         self.keys(Keys.END, Keys.ENTER)
-        self.keys("velocita,  1000,  6x0")
+        self.keys("velocita,  1000,  6")
         self.keys(Keys.ESCAPE)
+        errors = ".editor-instance .squiggly-error"
+        time.sleep(1)
+        self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, errors), [], "a fault before the fault")
+        # The two keys that make the speed no number, and the time from them.
         t0 = time.monotonic()
-        squiggle = wait_for("the fault's squiggle", lambda: [
-            e for e in self.driver.find_elements(By.CSS_SELECTOR, ".editor-instance .squiggly-error")
-            if e.is_displayed()], seconds=FAULT_SECONDS)
+        self.keys("x0")
+        squiggle = wait_for("the fault's squiggle", lambda: self.driver.find_elements(By.CSS_SELECTOR, errors),
+                            seconds=FAULT_SECONDS)
         print("fault typed: squiggle after %.2f s" % (time.monotonic() - t0))
         self.assertTrue(squiggle)
         # The Problems panel lists it with the server's message.
         self.chord([Keys.CONTROL, Keys.SHIFT], "m")
         rows = wait_for("the Problems row", lambda: [
-            r.text for r in self.driver.find_elements(By.CSS_SELECTOR, ".markers-panel .monaco-list-row")
-            if "6x0" in r.text and TRAIN in self.driver.find_element(By.CSS_SELECTOR, ".markers-panel").text],
-            seconds=FAULT_SECONDS)
+            t for t in self.texts(".markers-panel .monaco-list-row") if "6x0" in t], seconds=FAULT_SECONDS)
         expected = self.check_message()
         self.assertTrue(any(expected in r for r in rows), (expected, rows))
-        # Hover on the position of the next signal: its kilometric post.
-        signal = self.line_of(r"(?i)segnale") + 1  # one line more: the line typed above
-        self.go_to_line(signal)
-        self.keys(Keys.ESCAPE)
-        position = re.match(r"(?i)segnale,\s*(\d+)", self.train_text.split("\r\n")[signal - 2]).group(1)
-        span = wait_for("the position on the screen", lambda: [
-            e for e in self.driver.find_elements(By.CSS_SELECTOR, ".editor-instance .view-line span span")
-            if e.text.strip() == position])[0]
+        # Hover on the position of the line typed: its kilometric post, with
+        # the fault's squiggle beside it and its row below (the picture of the
+        # authors' guide).
+        span = wait_for("the position on the screen", lambda: self.driver.execute_script("""
+            for (const line of document.querySelectorAll('.editor-instance .view-line')) {
+              if (!line.textContent.includes('6x0')) continue;
+              for (const s of line.querySelectorAll(':scope > span > span')) {
+                if (s.textContent.trim() === '1000') return s;
+              }
+            }
+            return null;"""))
         ActionChains(self.driver).move_to_element(span).perform()
         hover = wait_for("the hover", lambda: [
-            e.text for e in self.driver.find_elements(By.CSS_SELECTOR, ".monaco-hover .hover-contents")
-            if e.is_displayed() and "km" in e.text])
-        self.assertTrue(re.search(r"km \d+\+\d{3}", "\n".join(hover)), hover)
+            t for t in self.texts(".monaco-hover .hover-contents") if "Progressiva" in t])
+        self.assertTrue(re.search(r"Progressiva chilometrica: -?\d+\+\d{3}", "\n".join(hover)), hover)
         self.shot("fault-hover-problems")
         ActionChains(self.driver).move_by_offset(0, 400).perform()
         self.chord([Keys.CONTROL, Keys.SHIFT], "m")
@@ -357,9 +375,7 @@ class ExtensionInEditor(unittest.TestCase):
         self.go_to_line(self.line_of(r"(?i)segnale"))
         self.keys(Keys.HOME, Keys.ENTER, Keys.UP)
         self.chord([Keys.CONTROL], Keys.SPACE)
-        labels = wait_for("the completion list", lambda: [
-            r.get_attribute("aria-label") or r.text for r in self.driver.find_elements(
-                By.CSS_SELECTOR, ".suggest-widget.visible .monaco-list-row")])
+        labels = wait_for("the completion list", lambda: self.texts(".suggest-widget.visible .monaco-list-row"))
         words = " ".join(labels)
         self.shot("completion")
         for keyword in ("stazione", "segnale", "orologio"):
@@ -374,17 +390,16 @@ class ExtensionInEditor(unittest.TestCase):
         wait_for("the warning's squiggle", lambda: self.driver.find_elements(
             By.CSS_SELECTOR, ".editor-instance .squiggly-warning"))
         self.chord([Keys.CONTROL], ".")
-        fixes = wait_for("the quick fixes", lambda: [
-            e for e in self.driver.find_elements(By.CSS_SELECTOR, ".action-widget .monaco-list-row")
-            if e.is_displayed() and "segnale" in e.text])
+        wait_for("the quick fixes", lambda: [
+            t for t in self.texts(".action-widget .monaco-list-row") if "segnale" in t])
         self.shot("quick-fix")
-        fixes[0].click()
+        self.keys(Keys.ENTER)
         wait_for("the keyword mended", lambda: any(l.strip() == "segnale" for l in self.lines()))
         self.assertFalse(any("segnalle" in l for l in self.lines()))
 
     def step_formatting(self):
-        # The clock's line written without its layout is laid out again.
-        number = self.line_of(r"(?i)orologio")
+        # The adhesion's line written without its blanks is laid out again.
+        number = self.line_of(r"(?i)aderenza")
         original = self.train_text.split("\r\n")[number - 1]
         packed = re.sub(r",\s+", ",", original)
         self.assertNotEqual(packed, original)
@@ -394,7 +409,10 @@ class ExtensionInEditor(unittest.TestCase):
         self.keys(packed)
         self.keys(Keys.ESCAPE)
         wait_for("the packed line", lambda: packed in self.lines())
-        self.chord([Keys.SHIFT, Keys.ALT], "f")
+        box = self.quick_input([Keys.CONTROL, Keys.SHIFT], "p", "Format Document")
+        wait_for("the command", lambda: [t for t in self.texts(".quick-input-list .monaco-list-row")
+                                         if "Format Document" in t])
+        box.send_keys(Keys.ENTER)
         laid = wait_for("the line laid out", lambda: [l for l in self.lines()
                                                       if l.startswith(packed.split(",")[0]) and l != packed])
         self.shot("formatting")
