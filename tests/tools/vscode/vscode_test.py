@@ -178,10 +178,10 @@ class ExtensionInEditor(unittest.TestCase):
         wait_for("the explorer's files", lambda: TRAIN in cls.driver.find_element(By.TAG_NAME, "body").text)
         print("workbench ready %.1f s after navigation" % (time.monotonic() - t0))
         # The first script opened: its pair holds a fault, and the time from
-        # the file opened to its first diagnostic (the server started with
-        # it) is measured.
-        t0 = time.monotonic()
-        cls.open_file(FAULTY_TRAIN)
+        # the file chosen to its first diagnostic (the extension activated
+        # and the server started by it, in an editor just loaded) is
+        # measured.
+        t0 = cls.open_file(FAULTY_TRAIN)
         wait_for("the first diagnostic", lambda: cls.driver.find_elements(By.CSS_SELECTOR,
                                                                              ".editor-instance .squiggly-error"))
         cls.first_diagnostic = time.monotonic() - t0
@@ -247,9 +247,11 @@ class ExtensionInEditor(unittest.TestCase):
         wait_for("the file among the results", lambda: [
             t for t in cls.texts(".quick-input-list .monaco-list-row") if name in t])
         box.send_keys(Keys.ENTER)
+        opened = time.monotonic()
         wait_for("the file's tab", lambda: cls.driver.find_elements(
             By.CSS_SELECTOR, '.tab.active[aria-label^="%s"]' % name))
         wait_for("the file's lines", lambda: len(cls.driver.execute_script(LINES)) > 5)
+        return opened
 
     @classmethod
     def go_to_line(cls, number):
@@ -279,6 +281,7 @@ class ExtensionInEditor(unittest.TestCase):
         self.step_completion()
         self.step_quick_fix()
         self.step_formatting()
+        self.step_another_pair_opened()
 
     def step_languages_and_encoding(self):
         self.assertEqual(self.status("status.editor.mode"), "Script del treno")
@@ -418,6 +421,16 @@ class ExtensionInEditor(unittest.TestCase):
         self.shot("formatting")
         self.assertRegex(laid[0], r",\s+")
 
+
+    def step_another_pair_opened(self):
+        """A pair written into the folder now, with the server running: the
+        time from its train script opened to its first diagnostic."""
+        for source, target in ((FAULTY_LINE, "Rotto_linea.txt"), (FAULTY_TRAIN, "Rotto_2632-.txt")):
+            shutil.copy(os.path.join(self.folder, source), os.path.join(self.folder, target))
+        errors = ".editor-instance .squiggly-error"
+        t0 = self.open_file("Rotto_2632-.txt")
+        wait_for("the other pair's first diagnostic", lambda: self.driver.find_elements(By.CSS_SELECTOR, errors))
+        print("another pair: first diagnostic %.2f s after its file was opened" % (time.monotonic() - t0))
 
 def main():
     global ARGS
