@@ -352,6 +352,7 @@ class ExtensionInEditor(unittest.TestCase):
         hover = wait_for("the hover", lambda: [
             t for t in self.texts(".monaco-hover .hover-contents") if "Progressiva" in t])
         self.assertTrue(re.search(r"Progressiva chilometrica: -?\d+\+\d{3}", "\n".join(hover)), hover)
+        time.sleep(0.5)  # the hover fades in
         self.shot("fault-hover-problems")
         ActionChains(self.driver).move_by_offset(0, 400).perform()
         self.chord([Keys.CONTROL, Keys.SHIFT], "m")
