@@ -57,3 +57,5 @@ args=(--no-dependencies --allow-missing-repository --out "$work/vsce.vsix")
   { cat "$work/vsce.log" >&2; exit 1; }
 /usr/bin/python3 "$here/scripts/repack.py" "$work/vsce.vsix" "$out.new"
 mv "$out.new" "$out"
+# Only the packages are kept for the next time.
+rm -rf "$tree" "$work/vsce.vsix"
