@@ -66,6 +66,20 @@ return [...document.querySelectorAll(arguments[0])]
 """
 
 
+def processes(*words):
+    """The ids of the processes whose arguments hold every one of `words`."""
+    found = []
+    for pid in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                argv = f.read().split(b"\0")
+        except (OSError, ValueError):
+            continue
+        if all(any(w.encode() in a for a in argv) for w in words):
+            found.append(pid)
+    return found
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -181,7 +195,7 @@ class ExtensionInEditor(unittest.TestCase):
         # the file chosen to its first diagnostic (the extension activated
         # and the server started by it, in an editor just loaded) is
         # measured.
-        t0 = cls.open_file(FAULTY_TRAIN)
+        t0 = cls.open_file(FAULTY_TRAIN, focus=True)
         wait_for("the first diagnostic", lambda: cls.driver.find_elements(By.CSS_SELECTOR,
                                                                              ".editor-instance .squiggly-error"))
         cls.first_diagnostic = time.monotonic() - t0
@@ -198,6 +212,8 @@ class ExtensionInEditor(unittest.TestCase):
         except subprocess.TimeoutExpired:
             cls.editor.kill()
         cls.log.close()
+        # The tool's processes (the server, the live view's) end with the editor.
+        wait_for("the tool's processes to end", lambda: not processes(cls.extensions + "/"), seconds=15)
 
     @staticmethod
     def answers(url):
@@ -240,12 +256,13 @@ class ExtensionInEditor(unittest.TestCase):
         return cls.driver.execute_script(TEXTS, selector)
 
     @classmethod
-    def open_file(cls, name):
-        # The editor takes the keys once the page has the focus.
-        cls.driver.find_element(By.CSS_SELECTOR, ".monaco-workbench").click()
+    def open_file(cls, name, focus=False):
+        # The workbench takes the keys once the page has the focus.
+        if focus:
+            cls.driver.find_element(By.CSS_SELECTOR, ".monaco-workbench").click()
         box = cls.quick_input([Keys.CONTROL], "p", name)
-        wait_for("the file among the results", lambda: [
-            t for t in cls.texts(".quick-input-list .monaco-list-row") if name in t])
+        wait_for("the file as the chosen result", lambda: [
+            t for t in cls.texts(".quick-input-list .monaco-list-row.focused") if name in t])
         box.send_keys(Keys.ENTER)
         opened = time.monotonic()
         wait_for("the file's tab", lambda: cls.driver.find_elements(
@@ -282,6 +299,7 @@ class ExtensionInEditor(unittest.TestCase):
         self.step_quick_fix()
         self.step_formatting()
         self.step_another_pair_opened()
+        self.step_live_view()
 
     def step_languages_and_encoding(self):
         self.assertEqual(self.status("status.editor.mode"), "Script del treno")
@@ -432,6 +450,20 @@ class ExtensionInEditor(unittest.TestCase):
         t0 = self.open_file("Rotto_2632-.txt")
         wait_for("the other pair's first diagnostic", lambda: self.driver.find_elements(By.CSS_SELECTOR, errors))
         print("another pair: first diagnostic %.2f s after its file was opened" % (time.monotonic() - t0))
+
+    def step_live_view(self):
+        """The command of the live view on the open train script: the tool's
+        server runs on its pair, and its page opens in the editor."""
+        self.open_file(TRAIN)
+        box = self.quick_input([Keys.CONTROL, Keys.SHIFT], "p", "Apri la vista dal vivo")
+        wait_for("the command", lambda: [t for t in self.texts(".quick-input-list .monaco-list-row")
+                                         if "Apri la vista dal vivo dello scenario" in t])
+        box.send_keys(Keys.ENTER)
+        line, train = os.path.join(self.folder, LINE), os.path.join(self.folder, TRAIN)
+        wait_for("view --serve on the pair", lambda: processes("--serve", line, train))
+        wait_for("the page's tab", lambda: [t for t in self.texts(".tab") if "Simple Browser" in t])
+        time.sleep(1)
+        self.shot("live-view")
 
 def main():
     global ARGS
