@@ -120,9 +120,10 @@ doc-examples: configure
 	python3 tests/docs/doc_examples.py --tools $(BUILD) --checkout . $(BUILD) --update README.md
 	python3 tests/docs/doc_examples.py --tools $(BUILD) --update docs/authoring.md
 
-# The field reference of docs/script-format.md and fuzz/scripts.dict written
-# anew from the scripts' language table (src/compiler/script_language.cpp);
-# the unit tests fail while either differs from it.
+# The field reference of docs/script-format.md, fuzz/scripts.dict and the
+# editor extension's grammars (editors/vscode/syntaxes/) written anew from
+# the scripts' language table (src/compiler/script_language.cpp); the unit
+# tests fail while one differs from it.
 language-files: configure
 	cmake --build $(BUILD) -j $(JOBS) --target unit_tests
 	FERROVELLO_RIGENERA=1 $(BUILD)/unit_tests --gtest_filter='LanguageFiles.*'
