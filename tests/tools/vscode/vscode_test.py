@@ -2,11 +2,12 @@
 """The editor extension in code-server, driven by WebDriver in headless
 Chromium, on the embedded scenario's two scripts as an author has them:
 the languages found by the files' names and the scripts read as
-Windows-1252; keywords, numbers and names in colours of their own; a fault
-typed into the train script underlined and listed in the Problems panel with
-the server's Italian message within FAULT_SECONDS; hover on a position with
-its kilometric post; completion of the train script's keywords; a quick fix
-applied; formatting that lays out a line. Screenshots of each step go to
+Windows-1252 (a pair saved as UTF-8 as UTF-8); keywords, numbers and names
+in colours of their own; a fault typed into the train script underlined and
+listed in the Problems panel with the server's Italian message within
+FAULT_SECONDS; hover on a position with its kilometric post; completion of
+the train script's keywords; a quick fix applied; formatting that lays out a
+line; the live view opened by its command. Screenshots of each step go to
 WORK/screenshots.
 
     vscode_test.py --editor CODE_SERVER --vsix VSIX --tool SCENARIO_TOOL --work WORK
@@ -138,6 +139,8 @@ class ExtensionInEditor(unittest.TestCase):
             cls.train_text = f.read()
         faulty = re.sub(r"(?m)^(velocit[^,\r\n]*,\s*\d+,\s*)\d+", r"\g<1>6x0", cls.train_text, count=1)
         assert faulty != cls.train_text
+        # An accented letter, one byte in the file.
+        faulty = faulty.replace("ALESSANDRIA", "ALESSANDRIA CITTÀ", 1)
         with open(os.path.join(cls.folder, FAULTY_TRAIN), "w", encoding="cp1252", newline="") as f:
             f.write(faulty)
         settings = {
@@ -201,6 +204,8 @@ class ExtensionInEditor(unittest.TestCase):
         cls.first_diagnostic = time.monotonic() - t0
         print("first diagnostic %.2f s after the file was opened" % cls.first_diagnostic)
         cls.shot("first-diagnostic")
+        # Its accented letter, read from Windows-1252.
+        assert any("ALESSANDRIA CITTÀ" in l for l in cls.driver.execute_script(LINES)), "no CITTÀ"
 
     @classmethod
     def tearDownClass(cls):
@@ -306,12 +311,16 @@ class ExtensionInEditor(unittest.TestCase):
         self.assertIn("1252", self.status("status.editor.encoding"))
         self.open_file(LINE)
         self.assertEqual(self.status("status.editor.mode"), "Script della linea")
+        # A pair saved as UTF-8 is recognised as such.
+        fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenario", "fixtures", "valbormida")
+        shutil.copy(os.path.join(fixtures, "linea.txt"), os.path.join(self.folder, "Valbormida_linea.txt"))
+        shutil.copy(os.path.join(fixtures, "treno.txt"), os.path.join(self.folder, "Valbormida_4711-.txt"))
+        self.open_file("Valbormida_4711-.txt")
+        self.assertEqual(self.status("status.editor.encoding"), "UTF-8")
+        self.assertTrue(any("CITTÀ ALTA" in l for l in self.lines()), self.lines())
         self.open_file(TRAIN)
         self.assertEqual(self.status("status.editor.mode"), "Script del treno")
         self.assertIn("1252", self.status("status.editor.encoding"))
-        # The accented letters of the Windows-1252 file read right.
-        if "à" in self.train_text:
-            self.assertTrue(any("à" in l for l in self.lines()))
         # The server is the extension's own.
         installed = [d for d in os.listdir(self.extensions) if d.startswith("ferrovello.scenario-script")]
         self.assertEqual(len(installed), 1, installed)
