@@ -242,8 +242,9 @@ std::string grammatica_script(bool script_treno) {
   Json& r = g["repository"];
   // Everything before the first "[generale]" is skipped by the compiler.
   // (A rule that begins and ends at one place would never end.)
-  r["preambolo"] = {{"begin", "\\A(?!\\s*\\[(?i:generale)\\])"},
-                    {"end", "(?=\\[(?i:generale)\\])"},
+  const std::string generale = "(?i:" + letterale(kSezioneGenerale) + ")";
+  r["preambolo"] = {{"begin", "\\A(?!\\s*" + generale + ")"},
+                    {"end", "(?=" + generale + ")"},
                     {"name", "comment.block.preamble" + fine}};
   r["intestazione"] = {{"match", "^\\s*(\\[)([^\\]\\n,-]*)(\\])"},
                        {"name", "markup.heading.section" + fine},
