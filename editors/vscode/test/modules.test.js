@@ -23,7 +23,10 @@ function cartella(files) {
 
 test("the tool: the setting, else the package's bin/, else the PATH", () => {
   const d = cartella({ "ext/bin/scenario-tool": "", "path1/other": "", "path2/scenario-tool": "" });
-  const base = { cartellaEstensione: path.join(d, "ext"), path: [path.join(d, "path1"), path.join(d, "path2")].join(":") };
+  const base = {
+    cartellaEstensione: path.join(d, "ext"),
+    path: [path.join(d, "path1"), path.join(d, "path2")].join(":"),
+  };
   assert.strictEqual(trovaServer({ ...base, impostato: " /opt/st " }), "/opt/st");
   assert.strictEqual(trovaServer({ ...base, impostato: "" }), path.join(d, "ext", "bin", "scenario-tool"));
   assert.strictEqual(trovaServer({ ...base, cartellaEstensione: d }), path.join(d, "path2", "scenario-tool"));
@@ -46,7 +49,8 @@ test("a script's partner, as the language server pairs them", () => {
     "Monte_x_5-.txt": "",
     "linea della valle.txt": "",
     "treno 10234.txt": "",
-    ".coppie-script": "# LINEA | TRENO\r\nlinea della valle.txt | treno 10234.txt\r\n../fuori.txt | Valle_10234-.txt\r\n",
+    ".coppie-script":
+      "# LINEA | TRENO\r\nlinea della valle.txt | treno 10234.txt\r\n../fuori.txt | Valle_10234-.txt\r\n",
   });
   const p = (n) => path.join(d, n);
   const cases = [
