@@ -17,6 +17,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -143,6 +144,14 @@ class ExtensionInEditor(unittest.TestCase):
         faulty = faulty.replace("ALESSANDRIA", "ALESSANDRIA CITTÀ", 1)
         with open(os.path.join(cls.folder, FAULTY_TRAIN), "w", encoding="cp1252", newline="") as f:
             f.write(faulty)
+        # A third copy of the faulty pair, opened later; and a pair saved as
+        # UTF-8. (All are there before the editor starts: its search for a
+        # file's name may not see a file written later at once.)
+        for source, target in ((FAULTY_LINE, "Rotto_linea.txt"), (FAULTY_TRAIN, "Rotto_2632-.txt")):
+            shutil.copy(os.path.join(cls.folder, source), os.path.join(cls.folder, target))
+        fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenario", "fixtures", "valbormida")
+        shutil.copy(os.path.join(fixtures, "linea.txt"), os.path.join(cls.folder, "Valbormida_linea.txt"))
+        shutil.copy(os.path.join(fixtures, "treno.txt"), os.path.join(cls.folder, "Valbormida_4711-.txt"))
         settings = {
             "security.workspace.trust.enabled": False,
             "workbench.startupEditor": "none",
@@ -179,14 +188,19 @@ class ExtensionInEditor(unittest.TestCase):
         assert r.returncode == 0 and "successfully installed" in r.stdout, r.stdout + r.stderr
         cls.port = free_port()
         cls.log = open(os.path.join(cls.work, "code-server.log"), "w")
+        cls.editor_stopped = False
+        cls.addClassCleanup(cls.end_editor_group)
+        cls.addClassCleanup(lambda: cls.editor_stopped or cls.stop_editor())
         cls.editor = subprocess.Popen(
             [ARGS.editor, *common, "--auth", "none", "--bind-addr", "127.0.0.1:%d" % cls.port,
              "--disable-telemetry", "--disable-update-check", "--disable-workspace-trust",
              "--disable-getting-started-override", cls.folder],
-            env=env, stdout=cls.log, stderr=subprocess.STDOUT)
+            env=env, stdout=cls.log, stderr=subprocess.STDOUT, start_new_session=True)
         url = "http://127.0.0.1:%d/" % cls.port
         wait_for("code-server to answer", lambda: cls.answers(url + "healthz"))
         cls.driver = new_driver(os.path.join(cls.work, "browser"))
+        cls.driver_quit = False
+        cls.addClassCleanup(lambda: cls.driver_quit or cls.driver.quit())
         global ON_TIMEOUT
         ON_TIMEOUT = cls.shot
         t0 = time.monotonic()
@@ -208,17 +222,32 @@ class ExtensionInEditor(unittest.TestCase):
         assert any("ALESSANDRIA CITTÀ" in l for l in cls.driver.execute_script(LINES)), "no CITTÀ"
 
     @classmethod
-    def tearDownClass(cls):
-        if getattr(cls, "driver", None) is not None:
-            cls.driver.quit()
+    def stop_editor(cls):
         cls.editor.terminate()
         try:
             cls.editor.wait(timeout=10)
         except subprocess.TimeoutExpired:
             cls.editor.kill()
         cls.log.close()
-        # The tool's processes (the server, the live view's) end with the editor.
-        wait_for("the tool's processes to end", lambda: not processes(cls.extensions + "/"), seconds=15)
+
+    @classmethod
+    def end_editor_group(cls):
+        """What is left of the editor's processes (its file watcher ends
+        some seconds after it) is ended with it."""
+        try:
+            os.killpg(cls.editor.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+
+    def test_zz_processes_end_with_the_editor(self):
+        """The tool's processes (the server, the live view's) end with the
+        editor. (Run last, by its name; the class cleanups stop the browser
+        and the editor when a step before fails, setUpClass too.)"""
+        self.driver.quit()
+        type(self).driver_quit = True
+        self.stop_editor()
+        type(self).editor_stopped = True
+        wait_for("the tool's processes to end", lambda: not processes(self.extensions + "/"), seconds=15)
 
     @staticmethod
     def answers(url):
@@ -312,9 +341,6 @@ class ExtensionInEditor(unittest.TestCase):
         self.open_file(LINE)
         self.assertEqual(self.status("status.editor.mode"), "Script della linea")
         # A pair saved as UTF-8 is recognised as such.
-        fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenario", "fixtures", "valbormida")
-        shutil.copy(os.path.join(fixtures, "linea.txt"), os.path.join(self.folder, "Valbormida_linea.txt"))
-        shutil.copy(os.path.join(fixtures, "treno.txt"), os.path.join(self.folder, "Valbormida_4711-.txt"))
         self.open_file("Valbormida_4711-.txt")
         self.assertEqual(self.status("status.editor.encoding"), "UTF-8")
         self.assertTrue(any("CITTÀ ALTA" in l for l in self.lines()), self.lines())
@@ -451,10 +477,8 @@ class ExtensionInEditor(unittest.TestCase):
 
 
     def step_another_pair_opened(self):
-        """A pair written into the folder now, with the server running: the
-        time from its train script opened to its first diagnostic."""
-        for source, target in ((FAULTY_LINE, "Rotto_linea.txt"), (FAULTY_TRAIN, "Rotto_2632-.txt")):
-            shutil.copy(os.path.join(self.folder, source), os.path.join(self.folder, target))
+        """A third pair opened with the server running: the time from its
+        train script opened to its first diagnostic."""
         errors = ".editor-instance .squiggly-error"
         t0 = self.open_file("Rotto_2632-.txt")
         wait_for("the other pair's first diagnostic", lambda: self.driver.find_elements(By.CSS_SELECTOR, errors))
