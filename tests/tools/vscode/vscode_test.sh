@@ -12,16 +12,19 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../../.." && pwd)
 missing=""
-for program in node npm rg; do
+# Node.js 20 and npm come with the machine (the editor takes no other
+# Node.js); the rest are Debian's packages that make deps installs.
+for program in node npm; do
   command -v "$program" > /dev/null || missing="$missing $program"
 done
+command -v rg > /dev/null || missing="$missing ripgrep"
 [ -x /usr/bin/chromium ] || missing="$missing chromium"
 [ -x /usr/bin/chromedriver ] || missing="$missing chromium-driver"
 /usr/bin/python3 -c 'import selenium' 2> /dev/null || missing="$missing python3-selenium"
 # The editor's Kerberos module is built from source against these headers.
 [ -f /usr/include/gssapi/gssapi.h ] || missing="$missing libkrb5-dev"
 if [ -n "$missing" ]; then
-  echo "missing:$missing (make deps installs them)"
+  echo "missing:$missing (make deps installs the Debian packages among them)"
   if [ "${CI:-}" = true ]; then exit 1; fi
   exit 77
 fi
