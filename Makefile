@@ -23,8 +23,11 @@ MAN_PACKAGES := man-db groff-base
 # The examples of the README and of the authors' guide are run by a Python
 # script (tests/docs/doc_examples.py).
 DOC_PACKAGES := python3
-# The language server (`scenario-tool lsp`) is tested from a real editor.
-EDITOR_PACKAGES := neovim
+# The language server (`scenario-tool lsp`) is tested from real editors:
+# Neovim, and code-server with the extension of editors/vscode (installed
+# from the npm registry by the test; its Kerberos module builds against
+# libkrb5-dev, and its search module takes Debian's ripgrep).
+EDITOR_PACKAGES := neovim libkrb5-dev ripgrep
 TEST_PACKAGES := libgtest-dev libgmock-dev $(BROWSER_PACKAGES) $(MAN_PACKAGES) $(DOC_PACKAGES) $(EDITOR_PACKAGES)
 PACKAGES   := $(RUN_PACKAGES) $(TOOL_PACKAGES) $(TEST_PACKAGES)
 PREFIX     ?= /usr/local
@@ -117,9 +120,10 @@ doc-examples: configure
 	python3 tests/docs/doc_examples.py --tools $(BUILD) --checkout . $(BUILD) --update README.md
 	python3 tests/docs/doc_examples.py --tools $(BUILD) --update docs/authoring.md
 
-# The field reference of docs/script-format.md and fuzz/scripts.dict written
-# anew from the scripts' language table (src/compiler/script_language.cpp);
-# the unit tests fail while either differs from it.
+# The field reference of docs/script-format.md, fuzz/scripts.dict and the
+# editor extension's grammars (editors/vscode/syntaxes/) written anew from
+# the scripts' language table (src/compiler/script_language.cpp); the unit
+# tests fail while one differs from it.
 language-files: configure
 	cmake --build $(BUILD) -j $(JOBS) --target unit_tests
 	FERROVELLO_RIGENERA=1 $(BUILD)/unit_tests --gtest_filter='LanguageFiles.*'
@@ -134,7 +138,9 @@ install: tool-deps
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The release archives of this commit in $(DIST)/: the Windows zip, the
-# Debian package and the Linux tar.gz.
+# Debian package, the Linux tar.gz and the editor extension's packages for
+# Linux and Windows (its npm packages from editors/vscode/package-lock.json,
+# with the machine's Node.js).
 dist: windows release-deps
 	cmake -S . -B $(DIST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERROVELLO_TESTS=OFF \
 	  -DCMAKE_INSTALL_PREFIX=/usr > /dev/null

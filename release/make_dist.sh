@@ -8,6 +8,9 @@
 #                                                the licence, the docs as HTML
 #   DIST/scenario-tool_VERSION_amd64.deb          the tree of `make install` under /usr
 #   DIST/ferrovello-VERSION-linux-x86_64.tar.gz   the same tree, in one folder
+#   DIST/scenario-script-VERSION-linux-x64.vsix    the editor extension, with the
+#   DIST/scenario-script-VERSION-win32-x64.vsix    Linux or the Windows tool in it
+#                                                  (the Windows one also in the zip)
 #
 # The same commit gives the same bytes wherever and whenever it is packed:
 # every date is SOURCE_DATE_EPOCH (the commit's time when unset), entries are
@@ -82,13 +85,22 @@ deb=$dist/scenario-tool_${version}_amd64.deb
 dpkg-deb --root-owner-group -Zxz --threads-max=1 --build "$package" "$deb.new" > /dev/null
 mv "$deb.new" "$deb"
 
+# --- the editor extension, one package for each platform -------------------------
+extension_version=$(sed -n 's/^  "version": "\(.*\)",$/\1/p' "$source_dir/editors/vscode/package.json")
+[ "$extension_version" = "$version" ] ||
+  { echo "editors/vscode/package.json has version $extension_version, the project $version" >&2; exit 1; }
+vsix_linux=$dist/scenario-script-$version-linux-x64.vsix
+vsix_windows=$dist/scenario-script-$version-win32-x64.vsix
+"$source_dir/editors/vscode/scripts/package.sh" "$vsix_linux" "$work/vsix" linux-x64 "$stage/usr/bin/scenario-tool"
+"$source_dir/editors/vscode/scripts/package.sh" "$vsix_windows" "$work/vsix" win32-x64 "$win_build/scenario-tool.exe"
+
 # --- the Windows archive ------------------------------------------------------------
 zip=$dist/ferrovello-$version-windows-x86_64.zip
 /usr/bin/python3 "$source_dir/release/windows_zip.py" "$zip.new" "ferrovello-$version-windows-x86_64" \
-  "$source_dir" "$win_build/Ferrovello.exe" "$win_build/scenario-tool.exe"
+  "$source_dir" "$win_build/Ferrovello.exe" "$win_build/scenario-tool.exe" "$vsix_windows"
 mv "$zip.new" "$zip"
 
 echo "In $dist:"
-for f in "$zip" "$deb" "$tarball"; do
+for f in "$zip" "$deb" "$tarball" "$vsix_linux" "$vsix_windows"; do
   printf '  %10d  %s\n' "$(stat -c %s "$f")" "$(basename "$f")"
 done

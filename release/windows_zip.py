@@ -2,7 +2,7 @@
 """Writes the Windows archive of a release: the two programs, the licence and
 the documents as pages a Windows user opens with a double click.
 
-    windows_zip.py OUT.zip TOP_FOLDER SOURCE_DIR FERROVELLO_EXE TOOL_EXE
+    windows_zip.py OUT.zip TOP_FOLDER SOURCE_DIR FERROVELLO_EXE TOOL_EXE [EXTENSION_VSIX]
 
 Every entry goes under TOP_FOLDER/. The Markdown documents become HTML
 pages (python3-markdown) that link to one another; a link to a document the
@@ -75,6 +75,7 @@ def pictures(source):
 
 def main(argv):
     out, top, source_dir, installer, tool = argv[1:6]
+    extension = argv[6] if len(argv) > 6 else None
     epoch = int(os.environ.get("SOURCE_DATE_EPOCH", "0"))
     # Zip dates start in 1980 and carry no time zone: the commit's UTC time.
     date_time = max(time.gmtime(epoch)[:6], (1980, 1, 1, 0, 0, 0))
@@ -86,6 +87,9 @@ def main(argv):
         "scenario-tool.exe": open(tool, "rb").read(),
         "LICENSE.txt": crlf(open(os.path.join(source_dir, "LICENSE"), encoding="utf-8").read()),
     }
+    if extension is not None:
+        # The editor extension, scenario-tool.exe inside.
+        entries[os.path.basename(extension)] = open(extension, "rb").read()
     for source, name in PAGES:
         path = os.path.join(source_dir, source)
         entries[name] = page(path, shipped)

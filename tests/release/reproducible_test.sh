@@ -2,7 +2,8 @@
 # Two `make dist` runs of one commit give the same bytes: the commit of this
 # checkout is cloned into another folder (another path, another length) and
 # packed there again, later, in another time zone and with another umask;
-# its three archives must be byte for byte those already in DIST, which
+# its archives (the zip, the Debian package, the tar.gz and the editor
+# extension's two packages) must be byte for byte those already in DIST, which
 # `make dist` wrote in this checkout. The checkout must be clean (nothing
 # changed but ignored build folders), so that both are the same commit.
 #
@@ -20,8 +21,8 @@ if [ -n "$(git -C "$source_dir" status --porcelain)" ]; then
   git -C "$source_dir" status --short
   exit 1
 fi
-archives=$(cd "$dist" && ls -- *.zip *.deb *.tar.gz 2> /dev/null | LC_ALL=C sort)
-[ "$(echo "$archives" | grep -c .)" = 3 ] || { echo "FAILED: DIST holds not the three archives: $archives"; exit 1; }
+archives=$(cd "$dist" && ls -- *.zip *.deb *.tar.gz *.vsix 2> /dev/null | LC_ALL=C sort)
+[ "$(echo "$archives" | grep -c .)" = 5 ] || { echo "FAILED: DIST holds not the five archives: $archives"; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ferrovello-reproducible-XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -58,6 +58,13 @@ app="$folder/$top"
 for name in Ferrovello.exe scenario-tool.exe LICENSE.txt README.html authoring.html script-format.html; do
   [ -f "$app/$name" ] || fail "$name is not in the archive"
 done
+# The editor extension's Windows package carries the archive's own tool.
+vsix="$app/scenario-script-$version-win32-x64.vsix"
+if [ -f "$vsix" ] && unzip -p "$vsix" extension/bin/scenario-tool.exe | cmp -s - "$app/scenario-tool.exe"; then
+  pass "$(basename "$vsix"): the extension, with the archive's scenario-tool.exe"
+else
+  fail "scenario-script-$version-win32-x64.vsix is missing or carries another scenario-tool.exe"
+fi
 if [ "$(grep -c $'\r$' "$app/LICENSE.txt")" = "$(wc -l < "$app/LICENSE.txt")" ]; then
   pass "LICENSE.txt: every line ends with CR LF"
 else

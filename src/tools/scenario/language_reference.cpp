@@ -3,6 +3,8 @@
 #include <set>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tools/text/cp1252.h"
 
 namespace ferrovello {
@@ -117,6 +119,29 @@ std::string voce(const std::string& s) {
   return t + "\"\n";
 }
 
+// A word of the table as a regular expression matches it: UTF-8, every
+// character that means something to the expression escaped.
+std::string letterale(const char* parola) {
+  std::string t;
+  for (const char c : utf8_da_cp1252(parola)) {
+    if (std::string_view("\\^$.|?*+()[]{}/-").find(c) != std::string_view::npos) t += '\\';
+    t += c;
+  }
+  return t;
+}
+
+// The test of keyword `p` on an item at the start of a line, as the
+// compiler's: each of its words somewhere in the item, in exact letter case
+// or in any.
+std::string prova(const ParolaScript& p) {
+  std::string t;
+  for (const char* w : {p.parola_a, p.parola_b}) {
+    if (w == nullptr) continue;
+    t += p.maiuscole ? "(?=[^,\\n]*" + letterale(w) + ")" : "(?=[^,\\n]*(?i:" + letterale(w) + "))";
+  }
+  return t;
+}
+
 }  // namespace
 
 std::string riferimento_campi() {
@@ -180,6 +205,65 @@ std::string dizionario_script() {
   }
   for (const int64_t n : numeri) t += voce(std::to_string(n));
   return t;
+}
+
+std::string grammatica_script(bool script_treno) {
+  using Json = nlohmann::ordered_json;
+  const std::string tipo = script_treno ? "treno" : "linea";
+  const std::string fine = "." + tipo + ".scenario";
+  // Each keyword of the script once, in the table's order.
+  std::string prove;
+  std::set<std::string> viste;
+  for (const ParolaScript& p : parole_script()) {
+    if (!parola_del_script(p, script_treno)) continue;
+    const std::string t = prova(p);
+    if (!viste.insert(t).second) continue;
+    prove += (prove.empty() ? "" : "|") + t;
+  }
+  // An item of numbers alone (the clock's three may share one), and an item
+  // of text: a station's name, a signboard's text.
+  const Json numeri = {{"begin", "(?:^|(?<=,))(?=[\\s\\d-]*(?:,|$))"},
+                       {"end", "(?=,|$)"},
+                       {"patterns", Json::array({{{"match", "-?\\d+"}, {"name", "constant.numeric.integer" + fine}}})}};
+  const Json campi = Json::array({
+      {{"match", ","}, {"name", "punctuation.separator.comma" + fine}},
+      {{"include", "#numeri"}},
+      {{"match", "(?<=,)\\s*([^,\\n]*[^,\\s])"}, {"captures", {{"1", {{"name", "string.unquoted.text" + fine}}}}}},
+  });
+  Json g;
+  g["name"] = script_treno ? "Script del treno" : "Script della linea";
+  g["scopeName"] = "source.scenario." + tipo;
+  g["comment"] = "Made from src/compiler/script_language.cpp by `make language-files`; the unit tests fail while it differs.";
+  g["patterns"] = Json::array({{{"include", "#preambolo"}},
+                               {{"include", "#intestazione"}},
+                               {{"include", "#parola"}},
+                               {{"include", "#campi"}},
+                               {{"include", "#nulla"}}});
+  Json& r = g["repository"];
+  // Everything before the first "[generale]" is skipped by the compiler.
+  // (A rule that begins and ends at one place would never end.)
+  const std::string generale = "(?i:" + letterale(kSezioneGenerale) + ")";
+  r["preambolo"] = {{"begin", "\\A(?!\\s*" + generale + ")"},
+                    {"end", "(?=" + generale + ")"},
+                    {"name", "comment.block.preamble" + fine}};
+  r["intestazione"] = {{"match", "^\\s*(\\[)([^\\]\\n,-]*)(\\])"},
+                       {"name", "markup.heading.section" + fine},
+                       {"captures",
+                        {{"1", {{"name", "punctuation.definition.section.begin" + fine}}},
+                         {"2", {{"name", "entity.name.section" + fine}}},
+                         {"3", {{"name", "punctuation.definition.section.end" + fine}}}}}};
+  // A keyword item: no "-" in it (that one is skipped as a separator), and
+  // the words of one of the script's keywords.
+  r["parola"] = {{"begin", "^\\s*(?![^,\\n]*-)(?:" + prove + ")([^,\\n]*[^,\\s])"},
+                 {"beginCaptures", {{"1", {{"name", "keyword.other" + fine}}}}},
+                 {"end", "$"},
+                 {"patterns", campi}};
+  // A line that carries on the fields of the keyword above.
+  r["campi"] = {{"begin", "^(?=\\s*(?:-?\\d|,))"}, {"end", "$"}, {"patterns", campi}};
+  r["numeri"] = numeri;
+  // Any other line: separators, notes, what no keyword takes.
+  r["nulla"] = {{"match", "^.*\\S.*$"}, {"name", "comment.line.unread" + fine}};
+  return g.dump(2) + "\n";
 }
 
 }  // namespace ferrovello

@@ -35,4 +35,9 @@ std::string riferimento_campi();
 // separators and the edges of the fields' ranges.
 std::string dizionario_script();
 
+// The editor's grammar of one kind of script (TextMate, as JSON): its
+// sections, its keywords found as the compiler finds them, numbers, names
+// and texts, separators, and the lines the compiler reads as nothing.
+std::string grammatica_script(bool script_treno);
+
 }  // namespace ferrovello

@@ -28,6 +28,7 @@ share/doc/scenario-tool/script-format.md
 share/doc/scenario-tool/serve-banner.png
 share/doc/scenario-tool/view-5-km.png
 share/doc/scenario-tool/view-whole-route.png
+share/doc/scenario-tool/vscode-extension.png
 share/ferrovello/ferrovello
 share/man/man1/ferrovello.1.gz
 share/man/man1/scenario-tool.1.gz"

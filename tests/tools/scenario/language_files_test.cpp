@@ -1,10 +1,10 @@
 // The files made from the scripts' language table stay its own: the field
-// reference of docs/script-format.md and the compile fuzzer's dictionary
-// are what the table gives, and no keyword is spelt out in the sources but
-// in the table.
+// reference of docs/script-format.md, the compile fuzzer's dictionary and
+// the editor extension's grammars are what the table gives, and no keyword
+// is spelt out in the sources but in the table.
 //
 // `make language-files` (this suite run with FERROVELLO_RIGENERA=1) writes
-// both files anew from the table.
+// those files anew from the table.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -73,6 +73,20 @@ TEST(LanguageFiles, TheFuzzDictionaryIsTheTables) {
   if (rigenera()) return scrivi(percorso, dizionario_script());
   EXPECT_EQ(prima_differenza(read_bytes(percorso), dizionario_script()), "")
       << "fuzz/scripts.dict differs from the language table: run " << kRigenera;
+}
+
+TEST(LanguageFiles, TheEditorGrammarsAreTheTables) {
+  for (const bool treno : {false, true}) {
+    const std::string percorso =
+        kSorgenti + "/editors/vscode/syntaxes/" + (treno ? "treno" : "linea") + ".tmLanguage.json";
+    const std::string atteso = grammatica_script(treno);
+    if (rigenera()) {
+      scrivi(percorso, atteso);
+      continue;
+    }
+    EXPECT_EQ(prima_differenza(read_bytes(percorso), atteso), "")
+        << percorso << " differs from the language table: run " << kRigenera;
+  }
 }
 
 // The dictionary has what a mutation needs to reach every keyword's test,
