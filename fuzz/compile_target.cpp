@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -314,23 +315,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   come_il_compilatore(piegata, treno, letto, con_linea.letto_intero);
   impaginato_uguale(piegata, treno, con_linea);
   // Without the line file the compiler skips the curves and the track
-  // line, and nothing else: where a route was made it compiles again
-  // without it, and where no fault was found the other two files must be
-  // the same, unless a curve item matches another keyword too (see
-  // curva_con_altra_parola). Where the first gave no route the second is
-  // skipped: it reads the same items up to the same refusal or a later one,
-  // which costs a compilation for little.
-  if (con_linea.percorso && !curva_con_altra_parola(piegata)) {
+  // line, and nothing else: where no fault was found it compiles again
+  // without it, and the other two files must be the same, unless a curve
+  // item matches another keyword too (see curva_con_altra_parola). After a
+  // fault the second compilation reads the same items up to the same
+  // refusal or a later one, which costs a compilation for little.
+  if (con_linea.percorso && con_linea.senza_guasti && !curva_con_altra_parola(piegata)) {
     const Compilato senza_linea = compila(piegata, treno, 0);
-    verifica(!con_linea.senza_guasti || (senza_linea.senza_guasti && senza_linea.dat == con_linea.dat &&
-                                         senza_linea.sim == con_linea.sim),
+    verifica(senza_linea.senza_guasti && senza_linea.dat == con_linea.dat && senza_linea.sim == con_linea.sim,
              "without the line file the route and the items are the same");
   }
   // Reading past the faults (the authors' full check) ends, and where
-  // there is no fault it compiles what the run compiles.
-  const Compilato oltre = compila(piegata, treno, 1, true);
-  verifica(!con_linea.senza_guasti || (oltre.senza_guasti && oltre.dat == con_linea.dat && oltre.sim == con_linea.sim),
-           "reading past the faults changes nothing without one");
+  // there is no fault it compiles what the run compiles. Where there is a
+  // fault that reading is the path under test, every time; without one it
+  // is a second compilation of the same items, checked on one input in
+  // eight (chosen by the input's bytes, so that a run is repeatable).
+  if (!con_linea.senza_guasti || std::hash<std::string_view>{}(in) % 8 == 0) {
+    const Compilato oltre = compila(piegata, treno, 1, true);
+    verifica(!con_linea.senza_guasti ||
+                 (oltre.senza_guasti && oltre.dat == con_linea.dat && oltre.sim == con_linea.sim),
+             "reading past the faults changes nothing without one");
+  }
   controlla(piegata, treno);
   if (con_linea.senza_guasti && con_linea.timbrato) ricompilato_uguale(con_linea);
   ++eseguiti;
