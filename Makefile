@@ -120,12 +120,15 @@ run: run-deps
 test: all fuzz-build $(if $(HAVE_MINGW),windows-build) $(if $(HAVE_WINE),wine-deps)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The documentation's examples run again, and the output of each one that
-# changed written into the file in place of the old (review it with git diff).
+# The documentation's examples run again: each one whose output or status
+# differs from what the documentation shows is listed with the difference,
+# and a copy of each page with what they print now is left in
+# $(BUILD)/doc-examples/ to compare. The pages themselves are never written:
+# an expected output is taken into them by hand, once read.
 doc-examples: configure
 	cmake --build $(BUILD) -j $(JOBS) --target ferrovello scenario-tool
-	python3 tests/docs/doc_examples.py --tools $(BUILD) --checkout . $(BUILD) --update README.md
-	python3 tests/docs/doc_examples.py --tools $(BUILD) --update docs/authoring.md
+	python3 tests/docs/doc_examples.py --tools $(BUILD) --checkout . $(BUILD) --draft $(BUILD)/doc-examples README.md
+	python3 tests/docs/doc_examples.py --tools $(BUILD) --draft $(BUILD)/doc-examples docs/authoring.md
 
 # The field reference of docs/script-format.md, fuzz/scripts.dict and the
 # editor extension's grammars (editors/vscode/syntaxes/) written anew from
