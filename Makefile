@@ -28,7 +28,11 @@ DOC_PACKAGES := python3
 # from the npm registry by the test; its Kerberos module builds against
 # libkrb5-dev, and its search module takes Debian's ripgrep).
 EDITOR_PACKAGES := neovim libkrb5-dev ripgrep
-TEST_PACKAGES := libgtest-dev libgmock-dev $(BROWSER_PACKAGES) $(MAN_PACKAGES) $(DOC_PACKAGES) $(EDITOR_PACKAGES)
+# Node.js checks the view page's script (tools.view_page_script) and runs
+# the editor extension's own tests (tools.vscode_modules).
+NODE_PACKAGES := nodejs
+TEST_PACKAGES := libgtest-dev libgmock-dev $(BROWSER_PACKAGES) $(MAN_PACKAGES) $(DOC_PACKAGES) $(EDITOR_PACKAGES) \
+  $(NODE_PACKAGES)
 PACKAGES   := $(RUN_PACKAGES) $(TOOL_PACKAGES) $(TEST_PACKAGES)
 PREFIX     ?= /usr/local
 
@@ -49,11 +53,14 @@ RELEASE_PACKAGES := python3-markdown lintian
 
 # Windows: cross build with MinGW-w64 into $(WIN_BUILD); its tests run in
 # `make test` under Wine in a virtual X display whenever the cross toolchain
-# and Wine are installed (WINE_PACKAGES; .ci/run installs them).
+# and Wine are installed (WINE_PACKAGES; .ci/run installs them). Where Wine
+# is installed, `make test` installs the rest of what the Wine suite needs
+# (the virtual display, xdotool for its message boxes).
 WIN_BUILD     ?= build-win
 WIN_PACKAGES  := g++-mingw-w64-x86-64-win32 cmake ninja-build libcli11-dev nlohmann-json3-dev libboost-dev
 WINE_PACKAGES := wine wine64 fonts-wine xvfb xauth xdotool
 HAVE_MINGW    := $(shell command -v x86_64-w64-mingw32-g++ 2>/dev/null)
+HAVE_WINE     := $(shell command -v wine 2>/dev/null)
 
 # Fuzzing: the libFuzzer targets of fuzz/, built by clang under ASan and
 # UBSan into $(FUZZ_BUILD). `make fuzz` runs each for FUZZ_SECONDS; `make
@@ -110,15 +117,18 @@ run: run-deps
 	@echo "Files in $(OUT)/:"
 	@ls -l $(OUT) | awk 'NR > 1 { printf "  %10d  %s\n", $$5, $$9 }'
 
-test: all fuzz-build $(if $(HAVE_MINGW),windows-build)
+test: all fuzz-build $(if $(HAVE_MINGW),windows-build) $(if $(HAVE_WINE),wine-deps)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The documentation's examples run again, and the output of each one that
-# changed written into the file in place of the old (review it with git diff).
+# The documentation's examples run again: each one whose output or status
+# differs from what the documentation shows is listed with the difference,
+# and a copy of each page with what they print now is left in
+# $(BUILD)/doc-examples/ to compare. The pages themselves are never written:
+# an expected output is taken into them by hand, once read.
 doc-examples: configure
 	cmake --build $(BUILD) -j $(JOBS) --target ferrovello scenario-tool
-	python3 tests/docs/doc_examples.py --tools $(BUILD) --checkout . $(BUILD) --update README.md
-	python3 tests/docs/doc_examples.py --tools $(BUILD) --update docs/authoring.md
+	python3 tests/docs/doc_examples.py --tools $(BUILD) --checkout . $(BUILD) --draft $(BUILD)/doc-examples README.md
+	python3 tests/docs/doc_examples.py --tools $(BUILD) --draft $(BUILD)/doc-examples docs/authoring.md
 
 # The field reference of docs/script-format.md, fuzz/scripts.dict and the
 # editor extension's grammars (editors/vscode/syntaxes/) written anew from

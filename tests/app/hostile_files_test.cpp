@@ -138,10 +138,10 @@ TEST(HostileFiles, AFolderWhosePathTheSystemCannotSayIsAMessageNotAnotherFolder)
   EXPECT_GT(steps, 20);
 }
 
+// Under the address sanitizer, which needs more address space than any
+// limit here, this test is not built: it runs in the plain build only.
+#if !defined(__SANITIZE_ADDRESS__)
 TEST(HostileFiles, MemoryRefusedIsAMessageStatusOneAndNothingLeftBehind) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer needs more address space than any limit here";
-#endif
   // From too little to start the run up to enough for all of it: every
   // limit ends the run with status 0 or with the message and status 1,
   // never with a crash, and leaves neither the lock nor a script.
@@ -164,6 +164,7 @@ TEST(HostileFiles, MemoryRefusedIsAMessageStatusOneAndNothingLeftBehind) {
   }
   EXPECT_GT(refused, 0);  // some limit did fall inside the run
 }
+#endif
 
 TEST(HostileFiles, AnInterruptedRunTakesAwayItsTemporariesLockAndScripts) {
   // Signals at moments spread over a run: each run ends either done or by

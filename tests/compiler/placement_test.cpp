@@ -1,6 +1,8 @@
 // Signals, boards, slow orders and mountains as the compiler places them.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/scenario.h"
 
 namespace ferrovello::test {
@@ -98,10 +100,23 @@ TEST(Placement, SlowOrderNearTheStartHasNoWarningBoard) {
   EXPECT_EQ(s.cell(207).kind, 4);  // 1200 m before 11501
 }
 
+// A slow order of 10 m ends in the cell where it starts: of its start and
+// end boards only the start board is left there, and no end board stands
+// anywhere; its warning board 1200 m before stands as for any slow order.
 TEST(Placement, ShortSlowOrderLeavesOnlyItsStartBoard) {
   Scenario s;
   s.compile(line_script({}), train_script({"rallentamento,  10000,  60,  10,  0,  0,  0"}));
+  ASSERT_EQ(s.form.error_code, 0);
   EXPECT_EQ(s.cell(201).kind, 3);
+  EXPECT_EQ(s.cell(201).value1, 60);
+  EXPECT_EQ(s.cell(177).kind, 4);
+  // Every cell of a slow order's kinds: end 2, start 3, warning 4, approach 5.
+  std::vector<int> marked;
+  for (size_t i = 0; i < s.form.route_cells.size(); ++i) {
+    const int kind = s.form.route_cells[i].kind;
+    if (kind >= 2 && kind <= 5) marked.push_back(static_cast<int>(i));
+  }
+  EXPECT_EQ(marked, (std::vector<int>{177, 201}));
 }
 
 TEST(Placement, MaximumSpeedBoard) {

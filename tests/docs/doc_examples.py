@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the examples of the documentation and compares their output.
+"""Runs the examples of the documentation and compares their output and status.
 
 An example is an indented code block of a Markdown file whose first line
 starts with "$ ": each "$ " line is a command (a line ending in a backslash
@@ -9,16 +9,23 @@ file run in order in one empty folder, each in its own bash, so a later
 example can use the files an earlier one wrote; a command that should not
 run is no example (write it without "$ ").
 
+A command ends with status 0 unless its output ends with a line
+"[status N]": then it ends with status N. Both are written in the
+documentation by hand, and both are checked.
+
 In the expected output, "[...]" within a line stands for any text, and a
 line of "[...]" alone for any number of lines. The folder the commands run
 in is shown as /home/me/ferrovello.
 
-  doc_examples.py --tools DIR [--checkout SOURCE BUILD] [--update] DOC.md...
+  doc_examples.py --tools DIR [--checkout SOURCE BUILD] [--draft DIR] DOC.md...
 
 --tools puts the built programs first on the PATH. --checkout makes the
 folder look like a checkout whose build is BUILD (its Makefile and build/),
-for the README's `make run`. --update writes the output of every example
-that no longer matches back into the file, in place of what it expected.
+for the README's `make run`. --draft DIR shows every example that no longer
+matches and writes a copy of each DOC.md into DIR with what the examples
+print now in place of what it expects: a draft to read and compare with
+the documentation, never written over it (the expected outputs are the
+documentation's own, taken in by hand once read).
 """
 
 import argparse
@@ -31,6 +38,7 @@ import tempfile
 
 SHOWN_FOLDER = "/home/me/ferrovello"
 ELISION = "[...]"
+STATUS = re.compile(r"\[status (\d+)\]")
 
 
 class Example:
@@ -40,6 +48,12 @@ class Example:
         self.expected = expected  # lines, without the code block's indent
         self.first = first        # 0-based range of the expected lines in the file
         self.last = last
+        self.status = 0
+        if expected:
+            shown = STATUS.fullmatch(expected[-1])
+            if shown:
+                self.status = int(shown.group(1))
+                self.expected = expected[:-1]
 
 
 def examples_of(lines):
@@ -86,7 +100,13 @@ def run(command, folder, env):
     lines = text.split("\n")
     if lines and lines[-1] == "":
         lines.pop()
-    return [l.rstrip() for l in lines]
+    return [l.rstrip() for l in lines], done.returncode
+
+
+def shown(lines, status):
+    """The output as the documentation writes it: the lines, then the status
+    when it is not 0."""
+    return lines + ([f"[status {status}]"] if status != 0 else [])
 
 
 def check_file(path, args):
@@ -110,23 +130,25 @@ def check_file(path, args):
             os.symlink(os.path.abspath(os.path.join(source, "Makefile")), os.path.join(folder, "Makefile"))
             os.symlink(os.path.abspath(build), os.path.join(folder, "build"))
         for e in examples:
-            actual = run(e.command, folder, env)
-            if pattern_of(e.expected).fullmatch("".join(l + "\n" for l in actual)):
-                continue
-            if args.update:
-                changed.append((e, actual))
+            actual, status = run(e.command, folder, env)
+            if status == e.status and pattern_of(e.expected).fullmatch("".join(l + "\n" for l in actual)):
                 continue
             ok = False
+            changed.append((e, shown(actual, status)))
             print(f"{path}:{e.line}: $ {e.command}")
-            for d in difflib.unified_diff(e.expected, actual, "expected", "actual", lineterm=""):
+            for d in difflib.unified_diff(shown(e.expected, e.status), shown(actual, status), "expected", "actual",
+                                          lineterm=""):
                 print("    " + d)
-    if changed:
+    if args.draft:
         for e, actual in reversed(changed):
             lines[e.first:e.last] = ["    " + l for l in actual]
-        with open(path, "w", encoding="utf-8") as f:
+        os.makedirs(args.draft, exist_ok=True)
+        draft = os.path.join(args.draft, os.path.basename(path))
+        with open(draft, "w", encoding="utf-8") as f:
             f.write("\n".join(lines))
-        for e, _ in changed:
-            print(f"{path}:{e.line}: output written anew: $ {e.command}")
+        if changed:
+            print(f"{path}: {len(changed)} examples differ; what they print now is in {draft}:"
+                  f" read it, and take into {path} by hand what is right (diff -u {path} {draft})")
     print(f"{path}: {len(examples)} examples, {'all as shown' if ok else 'some differ'}")
     return ok
 
@@ -135,12 +157,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--tools", required=True)
     parser.add_argument("--checkout", nargs=2, metavar=("SOURCE", "BUILD"))
-    parser.add_argument("--update", action="store_true")
+    parser.add_argument("--draft", metavar="DIR")
     parser.add_argument("docs", nargs="+")
     args = parser.parse_args()
     results = [check_file(doc, args) for doc in args.docs]
+    if args.draft:
+        return 0
     if not all(results):
-        print("To take the new output into the documentation: make doc-examples")
+        print("To see what the examples print now beside what the documentation expects: make doc-examples")
     return 0 if all(results) else 1
 
 

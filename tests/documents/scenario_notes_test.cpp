@@ -1,6 +1,8 @@
 // The scenario notes, checked whole for their structure: line
 // count, headings and empty lines at their numbers, width and trailing
 // spaces, list layout, and the bytes of Windows-1252 text with CR LF ends.
+// What all three documents share (their ends, replacing an earlier file) is
+// in document_rules_test.cpp.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "documents/document_files.h"
 #include "support/scenario.h"
 
 namespace ferrovello::test {
@@ -51,13 +52,6 @@ class ScenarioNotes : public ::testing::Test {
   std::string bytes_;
   std::vector<std::string> lines_;
 };
-
-TEST_F(ScenarioNotes, Has158LinesAndNoEndMarker) {
-  EXPECT_EQ(bytes_.find(kEndMarker), std::string::npos);
-  // The contact line's own line end, then two empty lines.
-  ASSERT_GE(bytes_.size(), 7u);
-  EXPECT_EQ(bytes_.substr(bytes_.size() - 7), "g\r\n\r\n\r\n");
-}
 
 TEST_F(ScenarioNotes, HeadingsAndEmptyLinesStandAtTheirNumbers) {
   for (const auto& [n, text] : kHeadings) EXPECT_EQ(line(n), text) << "line " << n;
@@ -170,18 +164,6 @@ TEST_F(ScenarioNotes, IsWindows1252TextWithSingleByteAccents) {
   EXPECT_GT(accented, 0);
   EXPECT_NE(bytes_.find("citt\xE0"), std::string::npos);
   EXPECT_NE(bytes_.find("1\xB0 tronco"), std::string::npos);
-}
-
-TEST(ScenarioNotesFile, ReplacesAnEarlierLongerFileWhole) {
-  FolderScenario fresh;
-  fresh.form.dati_note();
-  const std::string expected = read_bytes(fresh.folder.file(kNotesName));
-
-  FolderScenario run;
-  write_bytes(run.folder.file(kNotesName), stale_document());
-  run.form.dati_note();
-  EXPECT_EQ(read_bytes(run.folder.file(kNotesName)), expected);
-  EXPECT_EQ(list_folder(run.folder.path()), std::vector<std::string>{kNotesName});
 }
 
 }  // namespace

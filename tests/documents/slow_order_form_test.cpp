@@ -1,10 +1,13 @@
-// The slow-order form, checked whole against its listed lines.
+// The slow-order form: its text copied whole (a change detector), its
+// layout, and what it shares with the scenario (the train, its slow
+// orders). What all three documents share (their ends, replacing an
+// earlier file) is in document_rules_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "documents/document_files.h"
 #include "support/scenario.h"
 
 namespace ferrovello::test {
@@ -67,7 +70,10 @@ std::string write_form(FolderScenario& run) {
   return read_bytes(run.folder.file(kFormName));
 }
 
-TEST(SlowOrderForm, IsTheListedLinesByteForByte) {
+// A change detector: the form's text is a copy of its source, so a change
+// to the form's text must change this copy too. The tests after it check
+// what a copy cannot.
+TEST(SlowOrderFormChangeDetector, IsTheListedLinesByteForByte) {
   FolderScenario run;
   const std::string bytes = write_form(run);
   ASSERT_EQ(kFormLines.size(), 46u);
@@ -99,20 +105,22 @@ TEST(SlowOrderForm, HasTwentySixBlankRowsAndTheKeyInOrderABDC) {
   }
 }
 
-TEST(SlowOrderForm, EndsWithLine46AndNoEndMarker) {
+// The form is the driver's of the scenario's train, and its rows are blank
+// because the train script orders no slow order: its [rallentamenti]
+// section is empty.
+TEST(SlowOrderForm, IsForTheScenariosTrainWhoseScriptOrdersNoSlowOrder) {
   FolderScenario run;
-  const std::string bytes = write_form(run);
-  const std::string last = "     i giorni esclusi i seguenti:.........\r\n";
-  ASSERT_GE(bytes.size(), last.size());
-  EXPECT_EQ(bytes.substr(bytes.size() - last.size()), last);
-  EXPECT_EQ(bytes.find(kEndMarker), std::string::npos);
-}
-
-TEST(SlowOrderForm, ReplacesAnEarlierLongerFileWhole) {
-  FolderScenario run;
-  write_bytes(run.folder.file(kFormName), stale_document());
-  EXPECT_EQ(write_form(run), crlf(kFormLines));
-  EXPECT_EQ(list_folder(run.folder.path()), std::vector<std::string>{kFormName});
+  std::vector<std::string> lines;
+  ASSERT_TRUE(split_crlf(write_form(run), lines));
+  ASSERT_EQ(lines.size(), 46u);
+  EXPECT_NE(lines[6].find(std::string("del treno ") + kNumeroTreno + " di "), std::string::npos) << lines[6];
+  run.form.dati_treno();
+  std::vector<std::string> script;
+  ASSERT_TRUE(split_crlf(read_bytes(run.folder.file(std::string(kNomeScenario) + "_" + kNumeroTreno + "-.txt")), script));
+  const auto section = std::find(script.begin(), script.end(), "[rallentamenti]");
+  ASSERT_NE(section, script.end());
+  ASSERT_NE(section + 1, script.end());
+  EXPECT_EQ(section[1], "[segnali]") << "no slow order in the train script";
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
-// The train card, checked whole against its listed lines.
+// The train card: its text copied whole (a change detector), the bytes its
+// rules pin, and the stations and times it shares with the train script.
+// What all three documents share (their ends, replacing an earlier file) is
+// in document_rules_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "documents/document_files.h"
 #include "support/scenario.h"
 
 namespace ferrovello::test {
@@ -74,7 +78,10 @@ std::string write_card(FolderScenario& run) {
   return read_bytes(run.folder.file(kCardName));
 }
 
-TEST(TrainCard, IsTheListedLinesByteForByte) {
+// A change detector: the card's text is a copy of its source, so a change
+// to the card's text must change this copy too. The tests after it check
+// what a copy cannot.
+TEST(TrainCardChangeDetector, IsTheListedLinesByteForByte) {
   FolderScenario run;
   const std::string bytes = write_card(run);
   ASSERT_EQ(kCardLines.size(), 53u);
@@ -106,19 +113,64 @@ TEST(TrainCard, KeepsItsSpacesAndItsOneNonAsciiByte) {
   for (size_t i = 13; i < 49; ++i) EXPECT_EQ(lines[i].size(), 83u) << "line " << i + 1;
 }
 
-TEST(TrainCard, EndsWithLine53AndNoEndMarker) {
+// The card's timetable names the train script's stations, in the order of
+// the route, and a station the script gives a time shows that time: the
+// departure, after the arrival a minute earlier where the train stops a
+// minute. The other rows are the line's places that are no station
+// (a post, a signal, a switch, a bridge), in lower case.
+TEST(TrainCard, ListsTheTrainScriptsStationsInOrderWithTheirTimes) {
   FolderScenario run;
-  const std::string bytes = write_card(run);
-  ASSERT_GE(bytes.size(), 5u);
-  EXPECT_EQ(bytes.substr(bytes.size() - 5), "\r\n \r\n");
-  EXPECT_EQ(bytes.find(kEndMarker), std::string::npos);
-}
+  std::vector<std::string> card;
+  ASSERT_TRUE(split_crlf(write_card(run), card));
+  run.form.dati_treno();
+  std::vector<std::string> script;
+  ASSERT_TRUE(split_crlf(read_bytes(run.folder.file("Ferrovello_2632-.txt")), script));
 
-TEST(TrainCard, ReplacesAnEarlierLongerFileWhole) {
-  FolderScenario run;
-  write_bytes(run.folder.file(kCardName), stale_document());
-  EXPECT_EQ(write_card(run), crlf(kCardLines));
-  EXPECT_EQ(list_folder(run.folder.path()), std::vector<std::string>{kCardName});
+  std::vector<std::string> stations, times;
+  for (const std::string& line : script) {
+    if (line.rfind("stazione,", 0) != 0) continue;
+    std::vector<std::string> f;
+    size_t from = 0;
+    for (size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1) f.push_back(line.substr(from, comma - from));
+    f.push_back(line.substr(from));
+    for (std::string& v : f) v = v.substr(v.find_first_not_of(' '));
+    ASSERT_EQ(f.size(), 18u) << line;
+    stations.push_back(f[17]);
+    const int stop = std::stoi(f[13]), at = std::stoi(f[14]) * 3600 + std::stoi(f[15]) * 60 + std::stoi(f[16]);
+    char shown[32] = "";
+    if (at != 0 && stop >= 60) {
+      std::snprintf(shown, sizeof shown, "%d.%02d - %d.%02d", (at - stop) / 3600, (at - stop) / 60 % 60, at / 3600, at / 60 % 60);
+    } else if (at != 0) {
+      std::snprintf(shown, sizeof shown, "%d.%02d", at / 3600, at / 60 % 60);
+    }
+    times.push_back(shown);
+  }
+  ASSERT_EQ(stations.size(), 16u);
+
+  std::vector<std::string> on_card, card_times;
+  for (size_t i = 16; i < 37; ++i) {
+    std::vector<std::string> cells;
+    size_t from = 0;
+    for (size_t bar; (bar = card[i].find('|', from)) != std::string::npos; from = bar + 1) cells.push_back(card[i].substr(from, bar - from));
+    ASSERT_EQ(cells.size(), 8u) << card[i];
+    auto trimmed = [](const std::string& v) {
+      const size_t a = v.find_first_not_of(' ');
+      return a == std::string::npos ? std::string() : v.substr(a, v.find_last_not_of(' ') - a + 1);
+    };
+    const std::string place = trimmed(cells[5]);
+    if (std::any_of(place.begin(), place.end(), [](char c) { return c >= 'a' && c <= 'z'; })) continue;
+    on_card.push_back(place);
+    card_times.push_back(trimmed(cells[6]));
+  }
+  EXPECT_EQ(on_card, stations);
+  ASSERT_EQ(card_times.size(), times.size());
+  int timed = 0;
+  for (size_t i = 0; i < times.size(); ++i) {
+    if (times[i].empty()) continue;
+    EXPECT_EQ(card_times[i], times[i]) << stations[i];
+    ++timed;
+  }
+  EXPECT_EQ(timed, 6);
 }
 
 }  // namespace

@@ -9,7 +9,11 @@
 namespace ferrovello::test {
 namespace {
 
-TEST(EmbeddedScripts, LineScriptAsWritten) {
+// Change detectors: lines of the two scripts copied from their source, so
+// a change to the scripts' text must change them too. What the scripts must
+// do, compile to the scenario's files, is checked by the tests of those
+// files and by Tool.ScriptsCompileToTheFilesTheInstallerWrites.
+TEST(EmbeddedScriptsChangeDetector, LineScriptAsWritten) {
   FolderScenario w;
   write_bytes(w.folder.file("Ferrovello_linea.txt"), std::string(20000, 'z'));  // an older, longer file
   w.form.dati_linea();
@@ -38,7 +42,7 @@ TEST(EmbeddedScripts, LineScriptAsWritten) {
   EXPECT_EQ(bytes.substr(bytes.size() - 8), "[fine]\r\n");
 }
 
-TEST(EmbeddedScripts, TrainScriptAsWritten) {
+TEST(EmbeddedScriptsChangeDetector, TrainScriptAsWritten) {
   FolderScenario w;
   w.form.dati_treno();
   const std::string bytes = read_bytes(w.folder.file("Ferrovello_2632-.txt"));

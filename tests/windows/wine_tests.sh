@@ -6,8 +6,8 @@
 #
 # WIN_BUILD holds Ferrovello.exe and scenario-tool.exe (`make windows`) and
 # the Wine prefix of the tests (WIN_BUILD/wine-prefix, made on the first run).
-# Exits 77 (skipped) when the executables, Wine or xvfb-run are missing,
-# except in CI.
+# Exits 77 (skipped) when the executables, Wine, xvfb-run or xdotool are
+# missing, except in CI, where that is a failure.
 set -uo pipefail
 
 if [ $# -ne 3 ]; then
@@ -32,6 +32,8 @@ skip() {
 command -v wine > /dev/null || skip "wine is not installed"
 command -v wineboot > /dev/null || skip "wineboot is not installed"
 command -v xvfb-run > /dev/null || skip "xvfb-run is not installed"
+# The message boxes are answered through xdotool.
+command -v xdotool > /dev/null || skip "xdotool is not installed"
 
 # A quiet Wine: no debug output, no offer to install Mono or Gecko, its own
 # prefix beside the executables.
@@ -216,21 +218,17 @@ fi
 # the Return key for its one OK button). Under Wine's default 96 dots per
 # inch the client area of 4200 x 2688 twips is 280 x 179 pixels; the X
 # window that Wine makes for "Form1" is exactly the client area.
-if command -v xdotool > /dev/null; then
-  folder="$work/failure"
-  mkdir -p "$folder/Ferrovello_linea.txt"
-  cp "$win_build/Ferrovello.exe" "$folder/"
-  run_to_message_box "$folder/Ferrovello.exe" "$work/failure.out"
-  if [ -n "$box" ] && [ "$form_size" = "280x179" ] && [ "$ended" = 1 ] && [ "$status" = 1 ] &&
-     [ -z "$(cd "$folder" && ls -- *.dat *.sim 2> /dev/null)" ]; then
-    pass "Ferrovello.exe on a failure: window \"Form1\" $form_size, message box, status 1"
-  else
-    fail "Ferrovello.exe on a failure: box ${box:-not shown}, Form1 ${form_size:-not shown}," \
-      "ended $ended, status $status"
-    cat "$work/failure.out"
-  fi
+folder="$work/failure"
+mkdir -p "$folder/Ferrovello_linea.txt"
+cp "$win_build/Ferrovello.exe" "$folder/"
+run_to_message_box "$folder/Ferrovello.exe" "$work/failure.out"
+if [ -n "$box" ] && [ "$form_size" = "280x179" ] && [ "$ended" = 1 ] && [ "$status" = 1 ] &&
+   [ -z "$(cd "$folder" && ls -- *.dat *.sim 2> /dev/null)" ]; then
+  pass "Ferrovello.exe on a failure: window \"Form1\" $form_size, message box, status 1"
 else
-  echo "not run: the message box check (xdotool is not installed)"
+  fail "Ferrovello.exe on a failure: box ${box:-not shown}, Form1 ${form_size:-not shown}," \
+    "ended $ended, status $status"
+  cat "$work/failure.out"
 fi
 
 # --- the lock as a link: refused, never followed -----------------------------
@@ -239,25 +237,23 @@ fi
 # as a reparse point, as Windows shows a junction: that is the case made
 # here. A Unix link to a file Wine shows as the file it leads to, and opens
 # through, so the refusal of a link to a file cannot be seen under Wine.
-if command -v xdotool > /dev/null; then
-  folder="$work/link-lock"
-  elsewhere="$work/link-lock-target"
-  mkdir -p "$folder" "$elsewhere"
-  echo "altrove" > "$elsewhere/dentro.txt"
-  cp "$win_build/Ferrovello.exe" "$folder/"
-  ln -s "$elsewhere" "$folder/Ferrovello.lock"
-  WINEDEBUG=-all,trace+msgbox run_to_message_box "$folder/Ferrovello.exe" "$work/link-lock.out"
-  if [ -n "$box" ] && [ "$ended" = 1 ] && [ "$status" = 1 ] &&
-     grep -q 'Ferrovello.lock\\".*un collegamento simbolico, che il blocco non segue' "$work/link-lock.out" &&
-     [ "$(readlink "$folder/Ferrovello.lock")" = "$elsewhere" ] &&
-     [ "$(list_files "$folder" | tr '\n' ' ')" = "" ] && [ "$(ls -A "$elsewhere")" = dentro.txt ] &&
-     [ "$(cat "$elsewhere/dentro.txt")" = altrove ]; then
-    pass "Ferrovello.exe refuses a link to a folder as its lock: message box, status 1, the link and its folder kept"
-  else
-    fail "a link as the lock: box ${box:-not shown}, ended $ended, status $status," \
-      "files: $(ls -A "$folder" | tr '\n' ' '), in the folder linked: $(ls -A "$elsewhere" | tr '\n' ' ')"
-    grep -a 'MSGBOX_OnInit' "$work/link-lock.out" | sed 's/^/    /'
-  fi
+folder="$work/link-lock"
+elsewhere="$work/link-lock-target"
+mkdir -p "$folder" "$elsewhere"
+echo "altrove" > "$elsewhere/dentro.txt"
+cp "$win_build/Ferrovello.exe" "$folder/"
+ln -s "$elsewhere" "$folder/Ferrovello.lock"
+WINEDEBUG=-all,trace+msgbox run_to_message_box "$folder/Ferrovello.exe" "$work/link-lock.out"
+if [ -n "$box" ] && [ "$ended" = 1 ] && [ "$status" = 1 ] &&
+   grep -q 'Ferrovello.lock\\".*un collegamento simbolico, che il blocco non segue' "$work/link-lock.out" &&
+   [ "$(readlink "$folder/Ferrovello.lock")" = "$elsewhere" ] &&
+   [ "$(list_files "$folder" | tr '\n' ' ')" = "" ] && [ "$(ls -A "$elsewhere")" = dentro.txt ] &&
+   [ "$(cat "$elsewhere/dentro.txt")" = altrove ]; then
+  pass "Ferrovello.exe refuses a link to a folder as its lock: message box, status 1, the link and its folder kept"
+else
+  fail "a link as the lock: box ${box:-not shown}, ended $ended, status $status," \
+    "files: $(ls -A "$folder" | tr '\n' ' '), in the folder linked: $(ls -A "$elsewhere" | tr '\n' ' ')"
+  grep -a 'MSGBOX_OnInit' "$work/link-lock.out" | sed 's/^/    /'
 fi
 
 # --- scenario-tool.exe compile ----------------------------------------------
@@ -558,16 +554,14 @@ else
 fi
 
 # A package with its last byte cut: the message box, status 1, nothing written.
-if command -v xdotool > /dev/null; then
-  folder="$work/tagliato"
-  mkdir -p "$folder"
-  head -c -1 "$work/Lomellina.exe" > "$folder/Lomellina.exe"
-  run_to_message_box "$folder/Lomellina.exe" "$work/cut.out"
-  if [ -n "$box" ] && [ "$ended" = 1 ] && [ "$status" = 1 ] && [ "$(ls -A "$folder")" = Lomellina.exe ]; then
-    pass "a package cut by one byte under Wine: message box, status 1, nothing written"
-  else
-    fail "a package cut by one byte: box ${box:-not shown}, ended $ended, status $status, files: $(ls -A "$folder" | tr '\n' ' ')"
-  fi
+folder="$work/tagliato"
+mkdir -p "$folder"
+head -c -1 "$work/Lomellina.exe" > "$folder/Lomellina.exe"
+run_to_message_box "$folder/Lomellina.exe" "$work/cut.out"
+if [ -n "$box" ] && [ "$ended" = 1 ] && [ "$status" = 1 ] && [ "$(ls -A "$folder")" = Lomellina.exe ]; then
+  pass "a package cut by one byte under Wine: message box, status 1, nothing written"
+else
+  fail "a package cut by one byte: box ${box:-not shown}, ended $ended, status $status, files: $(ls -A "$folder" | tr '\n' ' ')"
 fi
 
 # A package cut anywhere from the end of the bytes the system loads to its
@@ -584,35 +578,33 @@ count = struct.unpack_from("<H", b, pe + 6)[0]
 table = pe + 24 + struct.unpack_from("<H", b, pe + 20)[0]
 print(max(at + size for size, at in (struct.unpack_from("<II", b, table + 40 * i + 16) for i in range(count)) if size))' "$1"
 }
-if command -v xdotool > /dev/null; then
-  stub_size=$(stat -c %s "$win_build/Ferrovello.exe")
-  package_size=$(stat -c %s "$work/Lomellina.exe")
-  loaded=$(pe_loaded_end "$work/Lomellina.exe")
-  cuts=()
-  for cut in "$((loaded + 1))" "$((loaded + (package_size - loaded) / 4))" "$((loaded + (package_size - loaded) / 2))" \
-             "$((loaded + (package_size - loaded) * 3 / 4))" "$((package_size - 20))" "$((package_size - 9))"; do
-    [ "$cut" = "$stub_size" ] || cuts+=("$cut")
-  done
-  refused=()
-  for cut in "${cuts[@]}"; do
-    folder="$work/tagliato a $cut"
-    mkdir -p "$folder"
-    head -c "$cut" "$work/Lomellina.exe" > "$folder/Lomellina.exe"
-    WINEDEBUG=-all,trace+msgbox run_to_message_box "$folder/Lomellina.exe" "$work/cut-$cut.out"
-    if [ -n "$box" ] && [ "$ended" = 1 ] && [ "$status" = 1 ] && grep -q "danneggiato o incompleto" "$work/cut-$cut.out" &&
-       [ "$(ls -A "$folder")" = Lomellina.exe ]; then
-      refused+=("$cut")
-    else
-      echo "  cut at $cut: box ${box:-not shown}, ended $ended, status $status, files: $(ls -A "$folder" | tr '\n' ' ')"
-      grep -a 'MSGBOX_OnInit' "$work/cut-$cut.out" | sed 's/^/    /'
-    fi
-  done
-  if [ "${#refused[@]}" = "${#cuts[@]}" ] && [ "$loaded" -le "$stub_size" ]; then
-    pass "a package cut at ${refused[*]} (its sections end at $loaded, the stub at $stub_size, the package at" \
-      "$package_size): \"danneggiato o incompleto\", status 1, nothing written"
+stub_size=$(stat -c %s "$win_build/Ferrovello.exe")
+package_size=$(stat -c %s "$work/Lomellina.exe")
+loaded=$(pe_loaded_end "$work/Lomellina.exe")
+cuts=()
+for cut in "$((loaded + 1))" "$((loaded + (package_size - loaded) / 4))" "$((loaded + (package_size - loaded) / 2))" \
+           "$((loaded + (package_size - loaded) * 3 / 4))" "$((package_size - 20))" "$((package_size - 9))"; do
+  [ "$cut" = "$stub_size" ] || cuts+=("$cut")
+done
+refused=()
+for cut in "${cuts[@]}"; do
+  folder="$work/tagliato a $cut"
+  mkdir -p "$folder"
+  head -c "$cut" "$work/Lomellina.exe" > "$folder/Lomellina.exe"
+  WINEDEBUG=-all,trace+msgbox run_to_message_box "$folder/Lomellina.exe" "$work/cut-$cut.out"
+  if [ -n "$box" ] && [ "$ended" = 1 ] && [ "$status" = 1 ] && grep -q "danneggiato o incompleto" "$work/cut-$cut.out" &&
+     [ "$(ls -A "$folder")" = Lomellina.exe ]; then
+    refused+=("$cut")
   else
-    fail "a package cut short: refused at ${refused[*]:-none} of ${cuts[*]} (sections end at $loaded, stub $stub_size)"
+    echo "  cut at $cut: box ${box:-not shown}, ended $ended, status $status, files: $(ls -A "$folder" | tr '\n' ' ')"
+    grep -a 'MSGBOX_OnInit' "$work/cut-$cut.out" | sed 's/^/    /'
   fi
+done
+if [ "${#refused[@]}" = "${#cuts[@]}" ] && [ "$loaded" -le "$stub_size" ]; then
+  pass "a package cut at ${refused[*]} (its sections end at $loaded, the stub at $stub_size, the package at" \
+    "$package_size): \"danneggiato o incompleto\", status 1, nothing written"
+else
+  fail "a package cut short: refused at ${refused[*]:-none} of ${cuts[*]} (sections end at $loaded, stub $stub_size)"
 fi
 
 # --- scenario-tool.exe lsp ---------------------------------------------------

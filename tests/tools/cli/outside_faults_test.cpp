@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -118,11 +119,17 @@ TEST_F(OutsideFaults, SpecialFilesAreWrittenIntoAndLinksFollowed) {
 
   // Devices made here (as root only): one that takes everything, one that
   // is always full. Each stays the device it was.
+  // Without them the rest is skipped, but not in CI (CI=true), which runs
+  // as root and must run it.
+  const char* ci = std::getenv("CI");
+  const bool in_ci = ci != nullptr && std::string(ci) == "true";
   if (::mknod(t.file("nulla").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
       ::mknod(t.file("pieno").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+    if (in_ci) FAIL() << "device nodes cannot be made here (not root)";
     GTEST_SKIP() << "device nodes cannot be made here (not root)";
   }
   if (const int fd = ::open(t.file("nulla").c_str(), O_WRONLY); fd < 0) {
+    if (in_ci) FAIL() << "device nodes cannot be opened here (a file system mounted nodev)";
     GTEST_SKIP() << "device nodes cannot be opened here (a file system mounted nodev)";
   } else {
     ::close(fd);
@@ -143,10 +150,10 @@ TEST_F(OutsideFaults, SpecialFilesAreWrittenIntoAndLinksFollowed) {
                                                              "tubo", "vecchio.txt"}));
 }
 
+// Under the address sanitizer, which needs more address space than any
+// limit here, this test is not built: it runs in the plain build only.
+#if !defined(__SANITIZE_ADDRESS__)
 TEST_F(OutsideFaults, MemoryRefusedIsAMessageAndStatusOne) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer needs more address space than any limit here";
-#endif
   TempFolder t;
   write_bytes(t.file("linea.txt"), bench::linea_generata(1000000));
   write_bytes(t.file("treno.txt"), bench::treno_generato(1000000));
@@ -167,6 +174,7 @@ TEST_F(OutsideFaults, MemoryRefusedIsAMessageAndStatusOne) {
   }
   EXPECT_GT(refused, 0);
 }
+#endif
 
 TEST_F(OutsideFaults, AnInterruptedCompileLeavesNoTemporaryAndNoLock) {
   TempFolder t;

@@ -29,6 +29,20 @@ TEST_F(Tool, ScriptsAreTheInstallersOwn) {
   EXPECT_EQ(read_bytes(train()).size(), 3611u);
 }
 
+// What `scripts` writes is what the installer runs: compiled by the tool,
+// the scripts give byte for byte the three files the installer program
+// leaves in an empty folder.
+TEST_F(Tool, ScriptsCompileToTheFilesTheInstallerWrites) {
+  TempFolder installed;
+  const RunResult r = run_installer_in(installed.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"Ferrovello_linea.dat", "Ferrovello_2632.sim", "Ferrovello_2632.dat"}) {
+    const std::string bytes = read_bytes(installed.file(name));
+    EXPECT_FALSE(bytes.empty()) << name;
+    EXPECT_TRUE(read_bytes(out(name)) == bytes) << name;
+  }
+}
+
 TEST_F(Tool, CheckSummarisesAndWritesNothing) {
   TempFolder cwd;
   const RunResult r = run(TOOL_PATH, {"check", "--line", line(), "--train", train()}, cwd.path());

@@ -9,6 +9,7 @@
 
 #include "support/scenario.h"
 #include "tools/lsp/lsp_session.h"
+#include "tools/lsp/protocol_numbers.h"
 #include "tools/text/cp1252.h"
 
 namespace ferrovello::test {
@@ -76,7 +77,7 @@ const json& risultato(const Session& s, int id) {
 std::string rifiuto(const Session& s, int id) {
   const json* r = answer(s.out, id);
   if (r == nullptr || !r->contains("error")) return "nessun rifiuto";
-  EXPECT_EQ((*r)["error"]["code"], kRichiestaFallita);
+  EXPECT_EQ((*r)["error"]["code"], protocol::kRequestFailed);
   return (*r)["error"]["message"].get<std::string>();
 }
 

@@ -19,6 +19,7 @@
 #include "support/scenario.h"
 #include "tools/lsp/documents.h"
 #include "tools/lsp/lsp_session.h"
+#include "tools/lsp/protocol_numbers.h"
 #include "tools/lsp/protocol.h"
 #include "tools/lsp/server.h"
 #include "tools/lsp/transport.h"
@@ -152,11 +153,11 @@ TEST(LspErrors, EveryMalformedMessageGetsTheProtocolsAnswerAndServingGoesOn) {
     const json* a = answer(s.out, id);
     return a != nullptr && a->contains("error") ? (*a)["error"]["code"].get<int>() : 0;
   };
-  EXPECT_EQ(code_of(7), kNonInizializzato);
-  EXPECT_EQ(code_of(2), kMetodoSconosciuto);
-  EXPECT_EQ(code_of(3), kRichiestaFallita);
-  EXPECT_EQ(code_of(4), kRichiestaFallita);
-  EXPECT_EQ(code_of(6), kRichiestaNonValida);  // after shutdown
+  EXPECT_EQ(code_of(7), protocol::kServerNotInitialized);
+  EXPECT_EQ(code_of(2), protocol::kMethodNotFound);
+  EXPECT_EQ(code_of(3), protocol::kRequestFailed);
+  EXPECT_EQ(code_of(4), protocol::kRequestFailed);
+  EXPECT_EQ(code_of(6), protocol::kInvalidRequest);  // after shutdown
   ASSERT_NE(answer(s.out, 5), nullptr);
   EXPECT_TRUE((*answer(s.out, 5))["result"].is_null());
   // Bad JSON, a bad header and a batch have no id to answer to.
@@ -164,7 +165,7 @@ TEST(LspErrors, EveryMalformedMessageGetsTheProtocolsAnswerAndServingGoesOn) {
   for (const json& m : s.out) {
     if (m.contains("error") && m["id"].is_null()) without_id.push_back(m["error"]["code"]);
   }
-  EXPECT_EQ(without_id, (std::vector<int>{kErroreJson, kErroreJson, kRichiestaNonValida}));
+  EXPECT_EQ(without_id, (std::vector<int>{protocol::kParseError, protocol::kParseError, protocol::kInvalidRequest}));
   EXPECT_EQ(s.out.size(), 10u) << "the unknown notification gets no answer";
 }
 
@@ -305,7 +306,7 @@ TEST(LspDiagnostics, FaultsAndWarningsLandOnTheirCharacters) {
   const json& d = published[0]["params"]["diagnostics"];
   ASSERT_EQ(d.size(), 1u) << d.dump();
   // A misspelt keyword on a line of values is an error of the check.
-  EXPECT_EQ(d[0]["severity"], kGravitaErrore);
+  EXPECT_EQ(d[0]["severity"], protocol::kSeverityError);
   EXPECT_EQ(d[0]["range"], json::parse(R"({"start":{"line":2,"character":0},"end":{"line":2,"character":8}})"));
   EXPECT_NE(d[0]["message"].get<std::string>().find("forse \"segnale\""), std::string::npos);
   EXPECT_TRUE(with_method(s.out, "window/showMessage").empty()) << "the pair is complete";
@@ -315,18 +316,18 @@ TEST(LspDiagnostics, FaultsAndWarningsLandOnTheirCharacters) {
   serve(alone, frame(initialize()) + frame(open("file:///t/T_1-.txt", train_fault)) + frame(change("file:///t/T_1-.txt", train_fault, 2)) +
                    frame(request(3, "textDocument/documentSymbol", {{"textDocument", {{"uri", "file:///t/T_1-.txt"}}}})) +
                    frame(request(2, "shutdown")) + frame(notification("exit")));
-  EXPECT_EQ(with_method(alone.out, "window/showMessage").size(), 1u);
+  const std::vector<json> said = with_method(alone.out, "window/showMessage");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0]["params"]["type"], protocol::kMessageInfo);
   const std::vector<json> p2 = with_method(alone.out, "textDocument/publishDiagnostics");
   ASSERT_EQ(p2.size(), 1u);
   const json& f = p2[0]["params"]["diagnostics"];
   ASSERT_EQ(f.size(), 1u) << f.dump();
-  EXPECT_EQ(f[0]["severity"], kGravitaErrore);
+  EXPECT_EQ(f[0]["severity"], protocol::kSeverityError);
   EXPECT_EQ(f[0]["range"]["start"], json::parse(R"({"line":1,"character":17})"));
   EXPECT_NE(f[0]["message"].get<std::string>().find("U+1F600"), std::string::npos);
 }
 
-// Past the first 5000, one diagnostic says how many more there are; a text
-// beyond a script's largest size is not checked at all.
 // A partner read from the disk in UTF-16 (a Windows editor's "Unicode") is
 // converted as the tool converts it: the train script is checked against
 // its route, here a signal past the end of the line.
@@ -344,6 +345,8 @@ TEST(LspDiagnostics, APartnerInUtf16IsRead) {
       << published[0].dump();
 }
 
+// Past the first 5000, one diagnostic says how many more there are; a text
+// beyond a script's largest size is not checked at all.
 TEST(LspDiagnostics, TheListStopsAtItsCapAndAHugeTextIsRefused) {
   Session s;
   s.platform.files["/s/S_linea.txt"] = line_script({});
@@ -363,6 +366,8 @@ TEST(LspDiagnostics, TheListStopsAtItsCapAndAHugeTextIsRefused) {
       // 5004 warnings: the train script gives nothing (on line 0), then one per "x".
       ASSERT_EQ(d.size(), 5001u);
       EXPECT_EQ(d[4999]["range"]["start"]["line"], 4999);
+      EXPECT_EQ(d[4999]["severity"], protocol::kSeverityWarning);
+      EXPECT_EQ(d[5000]["severity"], protocol::kSeverityWarning);
       EXPECT_EQ(d[5000]["message"], "L'elenco si ferma ai primi 5000 avvisi: altri 4 non sono elencati (correggi questi e riprova)");
       EXPECT_EQ(d[5000]["range"]["start"]["line"], 4999) << "where the list stops";
     } else {
@@ -482,7 +487,7 @@ TEST(LspFeatures, FormattingEditsOnlyTheLinesThatChange) {
   EXPECT_EQ((*aligned)["result"], json::array({edit(1, 13, "velocita,     0,   80")}));
   const json* refused = answer(s.out, 5);
   ASSERT_NE(refused, nullptr);
-  EXPECT_EQ((*refused)["error"]["code"], kParametriNonValidi);
+  EXPECT_EQ((*refused)["error"]["code"], protocol::kInvalidParams);
 }
 
 // A pair file names files of its own folder only: a line that leads out of

@@ -15,7 +15,7 @@ import unittest
 
 # The WebDriver helpers are the view's browser test's.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "view"))
-from view_browser_test import new_driver, parse_args, run
+from view_browser_test import Picture, colour, near, new_driver, parse_args, run
 
 ARGS = None
 
@@ -98,6 +98,27 @@ class PlotInBrowser(unittest.TestCase):
                     crosses = b[0] < line["x"] < b[2] and line["y0"] < b[3] and b[1] < line["y1"]
                     self.assertFalse(crosses, "%s: the line of %s crosses %s" % (name, line["name"], t["text"]))
 
+    def test_marks_and_texts_show_where_the_file_puts_them(self):
+        # The station dots of the plan (not the legend's) in their red at
+        # their centres, the title's letters at the top left.
+        marks = """return [Array.from(document.querySelectorAll('circle.stazione')).filter(c => !c.closest('.legenda'))
+          .map(c => { const r = c.getBoundingClientRect(); return [(r.left + r.right) / 2, (r.top + r.bottom) / 2]; }),
+          (() => { const r = document.querySelector('text.titolo').getBoundingClientRect();
+                   return [r.left, r.top, r.right, r.bottom]; })(),
+          document.querySelector('text.titolo').textContent]"""
+        for name, page in self.pages.items():
+            self.show(page)
+            dots, title_box, title = self.d.execute_script(marks)
+            pic = Picture(self.d.get_screenshot_as_png())
+            stations = {"plot-10-km": 3, "plot-slow-orders-10-km": 2}.get(name, 16)
+            self.assertGreaterEqual(len(dots), stations, name)
+            for x, y in dots:
+                if 0 <= x < pic.width and 0 <= y < pic.height:
+                    self.assertTrue(near(pic.at(x, y), colour("#c0392b"), 16), "%s: %s at %.0f, %.0f" % (name, pic.at(x, y), x, y))
+            self.assertEqual(title, "Ferrovello \u2014 treno 2632", name)
+            self.assertTrue(60 <= title_box[0] <= 80 and 10 <= title_box[1] <= 30, "%s: the title at %s" % (name, title_box))
+            self.assertGreaterEqual(len(pic.where(colour("#222222"), title_box, 30)), 100, name + ": the title's letters")
+
     def test_screenshots(self):
         out = ARGS.screenshots or ARGS.workdir
         os.makedirs(out, exist_ok=True)
@@ -106,6 +127,11 @@ class PlotInBrowser(unittest.TestCase):
             path = os.path.join(out, name + ".png")
             self.d.save_screenshot(path)
             self.assertGreater(os.path.getsize(path), 20000)
+            with open(path, "rb") as f:
+                pic = Picture(f.read())
+            self.assertEqual([pic.width, pic.height], self.d.execute_script(
+                "const s = document.documentElement; return [s.width.baseVal.value, s.height.baseVal.value]"), name)
+            self.assertEqual(pic.at(5, 5), (255, 255, 255), name)
 
 
 def main():

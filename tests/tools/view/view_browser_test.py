@@ -9,11 +9,13 @@ a person does with them: search, click, pick a fault. Every wait is explicit.
 import argparse
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -33,6 +35,68 @@ def run(cmd, expect):
     if p.returncode != expect:
         raise AssertionError("%s: status %d, expected %d\n%s%s" % (cmd, p.returncode, expect, p.stdout, p.stderr))
     return p
+
+
+class Picture:
+    """A screenshot as a person sees it: the pixels of a PNG (8 bits a
+    channel, RGB or RGBA, not interlaced, as Chromium writes them)."""
+
+    def __init__(self, png):
+        assert png[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+        at, data = 8, b""
+        while at < len(png):
+            size, kind = struct.unpack(">I4s", png[at:at + 8])
+            body = png[at + 8:at + 8 + size]
+            if kind == b"IHDR":
+                self.width, self.height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+                assert depth == 8 and colour in (2, 6) and interlace == 0, (depth, colour, interlace)
+                self.step = 4 if colour == 6 else 3
+            elif kind == b"IDAT":
+                data += body
+            at += 12 + size
+        raw = zlib.decompress(data)
+        row = self.width * self.step
+        rows, previous = [], bytearray(row)
+        for y in range(self.height):
+            kind, line = raw[y * (row + 1)], bytearray(raw[y * (row + 1) + 1:(y + 1) * (row + 1)])
+            for i in range(row):
+                left = line[i - self.step] if i >= self.step else 0
+                up = previous[i]
+                corner = previous[i - self.step] if i >= self.step else 0
+                if kind == 1:
+                    line[i] = (line[i] + left) & 255
+                elif kind == 2:
+                    line[i] = (line[i] + up) & 255
+                elif kind == 3:
+                    line[i] = (line[i] + (left + up) // 2) & 255
+                elif kind == 4:
+                    guess = left + up - corner
+                    pa, pb, pc = abs(guess - left), abs(guess - up), abs(guess - corner)
+                    line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+            rows.append(line)
+            previous = line
+        self.rows = rows
+
+    def at(self, x, y):
+        """The colour (r, g, b) of the pixel at x, y (CSS pixels, scale 1)."""
+        x, y = int(x), int(y)
+        r = self.rows[y]
+        return tuple(r[x * self.step:x * self.step + 3])
+
+    def where(self, colour, box, within=12):
+        """The pixels of `colour` (give or take `within` a channel) in the
+        box (left, top, right, bottom)."""
+        left, top, right, bottom = (int(round(v)) for v in box)
+        return [(x, y) for y in range(max(top, 0), min(bottom, self.height))
+                for x in range(max(left, 0), min(right, self.width)) if near(self.at(x, y), colour, within)]
+
+
+def near(a, b, within=12):
+    return all(abs(p - q) <= within for p, q in zip(a, b))
+
+
+def colour(hex_colour):
+    return tuple(int(hex_colour[i:i + 2], 16) for i in (1, 3, 5))
 
 
 def new_driver(profile):
@@ -139,6 +203,24 @@ class ViewInBrowser(unittest.TestCase):
     def severe(self):
         return [e for e in self.d.get_log("browser") if e["level"] == "SEVERE"]
 
+    def shot(self):
+        return Picture(self.d.get_screenshot_as_png())
+
+    def box(self, element):
+        return self.d.execute_script(
+            "const r = arguments[0].getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]", element)
+
+    def profile_column(self, metre):
+        """The page's x of a metre of the profile, and the profile's box."""
+        profile = self.box(self.d.find_element(By.ID, "profilo"))
+        return profile[0] + self.d.execute_script("return vista.xDiMetro(arguments[0])", metre), profile
+
+    def share_in_column(self, pic, x, box, col, within=12):
+        """The share of the pixels of column x, in the box's height (less
+        40 pixels at each end), that are of colour `col`."""
+        ys = range(int(box[1]) + 40, int(box[3]) - 40)
+        return sum(near(pic.at(x, y), col, within) for y in ys) / len(ys)
+
     # --- tests ---
     def test_loads_without_console_errors(self):
         for page in (self.page, self.faulty_page, self.no_plan_page):
@@ -220,6 +302,11 @@ class ViewInBrowser(unittest.TestCase):
         items = self.d.find_elements(By.CSS_SELECTOR, "#elenco li")
         self.assertEqual(len(items), 2)
         fault, warning = items
+        # Both are errors, each marked by its red edge on the left.
+        pic = self.shot()
+        for item in items:
+            left, top, _, bottom = self.box(item)
+            self.assertTrue(near(pic.at(left + 1, (top + bottom) / 2), colour("#c0392b")), pic.at(left + 1, (top + bottom) / 2))
         self.assertIn("Errore n. 16", fault.text)
         self.assertIn("treno_con_errore.txt:41:1", fault.text)
         self.assertIn("7900 m", fault.text)
@@ -245,6 +332,14 @@ class ViewInBrowser(unittest.TestCase):
         # Past the fault the route holds no compiled data, and says so.
         self.d.execute_script("vista.vai('20000')")
         self.wait_panel("Percorso non compilato oltre 7900 m")
+        # On the profile the route past the fault is greyed over, and only there.
+        self.d.execute_script("vista.mostra(0, 30000)")
+        pic = self.shot()
+        grey = (177, 177, 175)
+        x, profile = self.profile_column(25000)
+        self.assertGreater(self.share_in_column(pic, x, profile, grey, 8), 0.5, "grey past the fault")
+        x, _ = self.profile_column(4000)
+        self.assertLess(self.share_in_column(pic, x, profile, grey, 8), 0.1, "no grey before the fault")
 
     def test_route_of_a_million_metres_loads_and_answers_a_search(self):
         started = time.monotonic()
@@ -268,6 +363,53 @@ class ViewInBrowser(unittest.TestCase):
         self.d.find_element(By.ID, "tutto").click()
         WebDriverWait(self.d, WAIT).until(lambda d: d.execute_script("return vista.finestra()") == [0, 1000000])
 
+    def test_marks_and_texts_stand_at_their_places(self):
+        self.open(self.page)
+        self.search("VALENZA")
+        self.wait_panel("Stazione VALENZA")
+        self.d.execute_script("document.activeElement.blur(); vista.mostra(0, 30000)")
+        pic = self.shot()
+        cursor_red, station_red, name_red = colour("#d7261e"), colour("#c0392b"), colour("#a93226")
+
+        # The plan: the cursor's ring, 19 pixels across, around VALENZA's own
+        # dot, whose red shows between the ring and the cursor's centre.
+        plan = self.box(self.d.find_element(By.ID, "pianta"))
+        ring = pic.where(cursor_red, plan)
+        self.assertTrue(ring, "no cursor on the plan")
+        xs, ys = [p[0] for p in ring], [p[1] for p in ring]
+        self.assertTrue(15 <= max(xs) - min(xs) <= 21 and 15 <= max(ys) - min(ys) <= 21, (min(xs), max(xs), min(ys), max(ys)))
+        cx, cy = (min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2
+        self.assertTrue(near(pic.at(cx, cy), cursor_red), pic.at(cx, cy))
+        dot = pic.where(station_red, (cx - 5, cy - 5, cx + 6, cy + 6))
+        self.assertGreaterEqual(len(dot), 8, "the station's dot inside the cursor's ring")
+
+        # The profile: the cursor's line at 13900 m, VALMADONNA's dashed
+        # line at 8050 m and its name above it, in the station's dark red.
+        x, profile = self.profile_column(13900)
+        self.assertGreater(self.share_in_column(pic, x, profile, cursor_red), 0.6, "the cursor's line at 13900 m")
+        x, _ = self.profile_column(8050)
+        x = profile[0] + round(x - profile[0])
+        self.assertGreater(self.share_in_column(pic, x, profile, station_red), 0.25, "VALMADONNA's line at 8050 m")
+        self.assertLess(self.share_in_column(pic, x + 3, profile, station_red), 0.05, "a line one pixel wide")
+        self.assertGreaterEqual(len(pic.where(name_red, (x - 45, profile[1] + 18, x + 45, profile[1] + 34), 10)), 20,
+                                "VALMADONNA's name above its line")
+
+        # The texts of the page where a person reads them: the title at the
+        # top left, in white on the header; the panel on the right.
+        title = self.d.find_element(By.ID, "titolo")
+        self.assertEqual(title.text, "Ferrovello \u00b7 treno 2632")
+        self.assertEqual(self.d.execute_script("return document.elementFromPoint(20, 20).id"), "titolo")
+        self.assertGreaterEqual(len(pic.where((255, 255, 255), self.box(title), 30)), 40, "the title's letters")
+        self.assertEqual(self.d.find_element(By.ID, "sommario").text, "percorso di 88000 m, 1901 celle, 16 stazioni")
+        aside = self.box(self.d.find_element(By.TAG_NAME, "aside"))
+        self.assertEqual(aside[2], 1400)
+        self.assertTrue(370 <= aside[2] - aside[0] <= 400, aside)
+        self.assertEqual(self.d.execute_script("return document.elementFromPoint(1200, 70).closest('aside') !== null"),
+                         True)
+        self.assertEqual(self.d.execute_script("return document.elementFromPoint(1300, 30).closest('header') !== null"),
+                         True)
+        self.assertTrue(self.d.find_element(By.ID, "finestra").text.startswith("da 0 m a 30000 m"))
+
     def test_screenshots(self):
         out = ARGS.screenshots or self.work
         os.makedirs(out, exist_ok=True)
@@ -280,6 +422,13 @@ class ViewInBrowser(unittest.TestCase):
         self.d.save_screenshot(os.path.join(out, "view-5-km.png"))
         for name in ("view-whole-route.png", "view-5-km.png"):
             self.assertGreater(os.path.getsize(os.path.join(out, name)), 10000)
+            with open(os.path.join(out, name), "rb") as f:
+                pic = Picture(f.read())
+            self.assertEqual((pic.width, pic.height), (1400, 900), name)
+            self.assertEqual(pic.at(5, 5), colour("#1f3b5c"), name + ": the header")
+        # The 5 km picture has the cursor's line at VALENZA.
+        x, profile = self.profile_column(13900)
+        self.assertGreater(self.share_in_column(pic, x, profile, colour("#d7261e")), 0.6)
 
 
 def parse_args(*names):

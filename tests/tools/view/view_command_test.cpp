@@ -77,12 +77,12 @@ TEST_F(View, ScriptsAndBinaryFilesGiveOnePageThatNeedsNothingElse) {
   EXPECT_EQ(cartelli, 61);
 }
 
-// Each level of the plan, rebuilt from its differences, runs within its
-// tolerance of every metre of the line table and keeps its two ends.
-// The page is assembled from its own files (markup, style, script) with
-// the same bytes as the page kept in fixtures/, which was written when the
-// page was still one block of the program's source.
-TEST_F(View, ThePageOfTheEmbeddedScenarioIsTheKeptOne) {
+// A change detector: the page of the embedded scenario byte for byte
+// against the page kept in fixtures/, written anew whenever a change means
+// to change the page. What the page must hold is checked by the tests of
+// its data here and by the browser test (view_browser_test.py).
+class ViewPageChangeDetector : public EmbeddedFiles {};
+TEST_F(ViewPageChangeDetector, ThePageOfTheEmbeddedScenarioIsTheKeptOne) {
   TempFolder t;
   const RunResult r = run(TOOL_PATH, {"view", "--out", t.file("a.html"), "--line", line(), "--train", train()});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -91,6 +91,8 @@ TEST_F(View, ThePageOfTheEmbeddedScenarioIsTheKeptOne) {
   EXPECT_TRUE(read_bytes(t.file("a.html")) == kept);
 }
 
+// Each level of the plan, rebuilt from its differences, runs within its
+// tolerance of every metre of the line table and keeps its two ends.
 TEST_F(View, PlanLevelsStayWithinTheirTolerances) {
   TempFolder t;
   ASSERT_EQ(run(TOOL_PATH, {"view", "--out", t.file("a.html"), "--line", line(), "--train", train()}).status, 0);
