@@ -709,23 +709,33 @@ void rallentamenti(const ScenarioCompilato& s, Script& t, std::vector<std::strin
   auto metri = [](int64_t v) { return static_cast<double>(v); };
   // The line of a slow order whose boards stand in cells S and E, with the
   // values v, f_tt and d_v.
-  auto riga = [&](int32_t S, int32_t E, int64_t v, int64_t f_tt, int64_t d_v) {
+  // `avviso_coperto`: set to the stop cell that covers the warning board of
+  // the position chosen, if one does (the line then goes before the
+  // stations, whose stop cell takes the board's place).
+  auto riga = [&](int32_t S, int32_t E, int64_t v, int64_t f_tt, int64_t d_v, int32_t& avviso_coperto) {
     // Among the positions of the start board's cell, the one whose warning
     // board and approach cells stand where the route shows them; whole
-    // cells first.
+    // cells first; a warning board under a stop cell last.
     const int64_t base = int64_t{50} * (S - 1);
     int64_t scelta_x = base;
     int64_t scelta_ta = 0;
     int migliore = -1;
+    avviso_coperto = -1;
     for (int64_t x = base - 25; x <= base + 25; ++x) {
       if (tonda(metri(x) / 50.0 + 1) != S) continue;
       int punti = 0;
       bool ta = false;
+      int32_t coperto = -1;
       if (x > 1500) {
-        if (kind(tonda(metri(x - 1200) / 50.0 + 1)) != kAvvisoRall) continue;
+        const int64_t w = tonda(metri(x - 1200) / 50.0 + 1);
+        if (kind(w) == kFermata) {
+          coperto = static_cast<int32_t>(w);
+        } else if (kind(w) != kAvvisoRall) {
+          continue;
+        }
         const int64_t h = tonda(metri(x - 1200) / 50.0);
         ta = kind(h) == kAvvicinamento && cella(s, static_cast<int32_t>(h)).value1 == 1;
-        punti = 10 + (ta ? 4 : 0);
+        punti = (coperto < 0 ? 10 : 1) + (ta ? 4 : 0);
       } else {
         punti = 2;
       }
@@ -734,6 +744,7 @@ void rallentamenti(const ScenarioCompilato& s, Script& t, std::vector<std::strin
         migliore = punti;
         scelta_x = x;
         scelta_ta = ta ? 1 : 0;
+        avviso_coperto = coperto;
       }
     }
     const int64_t l = int64_t{50} * (E - 1) - scelta_x;
@@ -756,7 +767,14 @@ void rallentamenti(const ScenarioCompilato& s, Script& t, std::vector<std::strin
         break;
       }
     }
-    t.righe.push_back(riga(S, E, c.value1, c.value3, c.value2));
+    int32_t coperto = -1;
+    std::string r = riga(S, E, c.value1, c.value3, c.value2, coperto);
+    if (coperto >= 0) {
+      fermate_prese.insert(coperto);
+      coperti.push_back(std::move(r));
+    } else {
+      t.righe.push_back(std::move(r));
+    }
   }
   for (int32_t E = 0; E <= ultima; ++E) {
     const RouteCell ce = cella(s, E);
@@ -764,7 +782,9 @@ void rallentamenti(const ScenarioCompilato& s, Script& t, std::vector<std::strin
     for (int32_t S = E - 1; S > 0; --S) {
       const RouteCell c = cella(s, S);
       if (c.kind == kFermata && c.value2 == ce.value2 && c.value3 == ce.value3 && fermate_prese.insert(S).second) {
-        coperti.push_back(riga(S, E, ce.value1, ce.value3, ce.value2));
+        int32_t avviso = -1;
+        coperti.push_back(riga(S, E, ce.value1, ce.value3, ce.value2, avviso));
+        if (avviso >= 0) fermate_prese.insert(avviso);
         break;
       }
     }
@@ -989,8 +1009,8 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
   // the other slow orders, then the remaining signals.
   if (!rall_coperti.empty()) {
     t.righe.insert(t.righe.end(), rall_coperti.begin(), rall_coperti.end());
-    t.note.push_back("Un rallentamento che comincia su una cella di fermata: la fermata copre il suo cartello "
-                     "d'inizio, ma i suoi valori restano nella cella; la sua riga sta prima delle stazioni.");
+    t.note.push_back("Un rallentamento con il cartello d'inizio o d'avviso su una cella di fermata: la fermata "
+                     "copre il cartello, ma i suoi valori restano nella cella; la sua riga sta prima delle stazioni.");
   }
   size_t k = 0;
   size_t viste = 0;
