@@ -327,6 +327,14 @@ void cambi(const ScenarioCompilato& s, uint8_t RouteCell::*campo, const std::str
     prima = b;
     primo = false;
   }
+  // The last line's fill ends three cells before the last: a cell beyond
+  // holds a value only where a line stands on it (each line writes at
+  // least its own cell), or is filled by the line before one that does.
+  const int32_t a = ultima + 1, b = ultima + 2;
+  if (a < 0 || b > ultima_cella(s)) return;
+  const uint8_t va = s.celle[static_cast<size_t>(a)].*campo, vb = s.celle[static_cast<size_t>(b)].*campo;
+  if (va != 0 || vb != 0) sc.riga(parola, {int64_t{50} * a, valore(va)});
+  if (vb != 0) sc.riga(parola, {int64_t{50} * b, valore(vb)});
 }
 
 struct Pendenza {
@@ -354,17 +362,13 @@ void montagne(const ScenarioCompilato& s, Script& l) {
   // Markers that no section of their run can have written: a section of an
   // earlier line, whose type the later lines wrote over.
   std::vector<int32_t> orfani;
-  std::vector<int32_t> senza_tipo;  // those of them whose cell has no mountain type
   Script corpo;
   for (int32_t f = 0; f <= ultima;) {
     const uint8_t tipo = s.celle[static_cast<size_t>(f)].byte3;
     if (tipo == 0) {
       // A marker outside every mountain: a later line of type 0 wrote over
       // the type of its own.
-      if (s.celle[static_cast<size_t>(f)].kind == kMarcatore) {
-        orfani.push_back(f);
-        senza_tipo.push_back(f);
-      }
+      if (s.celle[static_cast<size_t>(f)].kind == kMarcatore) orfani.push_back(f);
       ++f;
       continue;
     }
@@ -419,11 +423,21 @@ void montagne(const ScenarioCompilato& s, Script& l) {
     f = e + 1;
   }
   for (int32_t c : orfani) l.riga(scrittura(ParolaId::montagna), {int64_t{50} * (c - 3), int64_t{50} * (c + 1), 11});
-  // A line of type 0 clears the type the marker's line left; each stands
-  // after a line that lays nothing, lest it be made type 3.
-  for (int32_t c : senza_tipo) {
-    l.riga(scrittura(ParolaId::montagna), {0, -1000000, 0});
-    l.riga(scrittura(ParolaId::montagna), {int64_t{50} * (c - 3), int64_t{50} * (c + 1), 0});
+  // Where a marker's line laid a type on cells that have none, a line of
+  // type 0 clears it (the lines below write every cell that has one); each
+  // stands after a line that lays nothing, lest it be made type 3.
+  for (int32_t c : orfani) {
+    for (int32_t a = std::max(c - 3, 0); a <= c;) {
+      if (s.celle[static_cast<size_t>(a)].byte3 != 0) {
+        ++a;
+        continue;
+      }
+      int32_t b = a;
+      while (b + 1 <= c && s.celle[static_cast<size_t>(b + 1)].byte3 == 0) ++b;
+      l.riga(scrittura(ParolaId::montagna), {0, -1000000, 0});
+      l.riga(scrittura(ParolaId::montagna), {int64_t{50} * a, int64_t{50} * (b + 1), 0});
+      a = b + 1;
+    }
   }
   if (!orfani.empty()) {
     l.riga(scrittura(ParolaId::montagna), {0, -1000000, 0});
