@@ -329,12 +329,14 @@ void cambi(const ScenarioCompilato& s, uint8_t RouteCell::*campo, const std::str
   }
   // The last line's fill ends three cells before the last: a cell beyond
   // holds a value only where a line stands on it (each line writes at
-  // least its own cell), or is filled by the line before one that does.
+  // least its own cell, and the next one on from there).
   const int32_t a = ultima + 1, b = ultima + 2;
   if (a < 0 || b > ultima_cella(s)) return;
   const uint8_t va = s.celle[static_cast<size_t>(a)].*campo, vb = s.celle[static_cast<size_t>(b)].*campo;
+  // No line may stand on the cell before the last: a second line on the
+  // one before it fills it.
   if (va != 0 || vb != 0) sc.riga(parola, {int64_t{50} * a, valore(va)});
-  if (vb != 0) sc.riga(parola, {int64_t{50} * b, valore(vb)});
+  if (vb != 0) sc.riga(parola, {int64_t{50} * a, valore(vb)});
 }
 
 struct Pendenza {
@@ -748,8 +750,25 @@ void rallentamenti(const ScenarioCompilato& s, Script& t, std::vector<std::strin
           continue;
         }
         const int64_t h = tonda(metri(x - 1200) / 50.0);
-        ta = kind(h) == kAvvicinamento && cella(s, static_cast<int32_t>(h)).value1 == 1;
-        punti = (coperto < 0 ? 10 : 1) + (ta ? 4 : 0);
+        // The four approach cells, each showing its step, or covered by a
+        // stop cell: then the line goes before the stations, whose stops
+        // take those cells.
+        int visti = 0;
+        int32_t fermata = -1;
+        bool tutte = true;
+        for (int64_t i = 0; i < 4; ++i) {
+          if (kind(h - i) == kAvvicinamento && cella(s, static_cast<int32_t>(h - i)).value1 == i + 1) {
+            ++visti;
+          } else if (kind(h - i) == kFermata) {
+            if (fermata < 0) fermata = static_cast<int32_t>(h - i);
+          } else {
+            tutte = false;
+          }
+        }
+        const bool avviso_visto = coperto < 0;
+        ta = visti > 0 && tutte;
+        if (ta && coperto < 0) coperto = fermata;
+        punti = (avviso_visto ? 10 : 1) + (ta ? 4 : 0);
       } else {
         punti = 2;
       }
