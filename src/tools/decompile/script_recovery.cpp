@@ -725,6 +725,7 @@ void rallentamenti(const ScenarioCompilato& s, Script& t, std::vector<std::strin
   auto metri = [](int64_t v) { return static_cast<double>(v); };
   // The line of a slow order whose boards stand in cells S and E, with the
   // values v, f_tt and d_v.
+  std::set<int64_t> avvicinamenti_presi;  // approach cells a slow order took already
   // `avviso_coperto`: set to the stop cell that covers the warning board of
   // the position chosen, if one does (the line then goes before the
   // stations, whose stop cell takes the board's place).
@@ -757,7 +758,8 @@ void rallentamenti(const ScenarioCompilato& s, Script& t, std::vector<std::strin
         int32_t fermata = -1;
         bool tutte = true;
         for (int64_t i = 0; i < 4; ++i) {
-          if (kind(h - i) == kAvvicinamento && cella(s, static_cast<int32_t>(h - i)).value1 == i + 1) {
+          if (kind(h - i) == kAvvicinamento && cella(s, static_cast<int32_t>(h - i)).value1 == i + 1 &&
+              avvicinamenti_presi.count(h - i) == 0) {
             ++visti;
           } else if (kind(h - i) == kFermata) {
             if (fermata < 0) fermata = static_cast<int32_t>(h - i);
@@ -779,6 +781,11 @@ void rallentamenti(const ScenarioCompilato& s, Script& t, std::vector<std::strin
         scelta_ta = ta ? 1 : 0;
         avviso_coperto = coperto;
       }
+    }
+    // Approach cells are one slow order's: no other may take them.
+    if (scelta_ta == 1) {
+      const int64_t h = tonda(metri(scelta_x - 1200) / 50.0);
+      for (int64_t i = 0; i < 4; ++i) avvicinamenti_presi.insert(h - i);
     }
     const int64_t l = int64_t{50} * (E - 1) - scelta_x;
     Script r;
