@@ -51,6 +51,10 @@ bool rotta_intera = false;              // FUZZ_ROTTA_INTERA=1: no folding
 long eseguiti = 0;
 long con_elementi_posati = 0;
 long decompilati = 0;  // fault-free compilations given back as scripts
+long rifiutati = 0;    // and those decompile refused, saying where
+// FUZZ_DECOMPILE_STRETTO=1 (the replay of the kept inputs): a refusal is a
+// finding. Elsewhere it is counted, and printed with FERROVELLO_FUZZ_RIFIUTI=1.
+bool decompile_stretto = false;
 std::map<int32_t, long> guasti;  // inputs by the first fault of their compilation (0: none)
 
 // What a compilation gave.
@@ -209,7 +213,7 @@ bool curva_con_altra_parola(std::string_view linea) {
 void stampa_statistiche() {
   std::fprintf(stderr, "fuzz_compile: %ld inputs, %ld with a feature placed (%.1f %%)\n", eseguiti,
                con_elementi_posati, eseguiti > 0 ? 100.0 * static_cast<double>(con_elementi_posati) / static_cast<double>(eseguiti) : 0.0);
-  std::fprintf(stderr, "fuzz_compile: %ld fault-free compilations decompiled\n", decompilati);
+  std::fprintf(stderr, "fuzz_compile: %ld fault-free compilations decompiled, %ld refused\n", decompilati, rifiutati);
   std::fprintf(stderr, "fuzz_compile: inputs by their first fault (0 none):");
   for (const auto& [codice, quanti] : guasti) std::fprintf(stderr, " %d:%ld", codice, quanti);
   std::fprintf(stderr, "\n");
@@ -269,6 +273,7 @@ void impaginato_uguale(const std::string& linea, std::string_view treno, const C
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using namespace ferrovello::fuzz;
   rotta_intera = acceso("FUZZ_ROTTA_INTERA");
+  decompile_stretto = acceso("FUZZ_DECOMPILE_STRETTO");
   if (acceso("FUZZ_STATISTICHE")) std::atexit(stampa_statistiche);
   return 0;
 }
@@ -278,7 +283,9 @@ namespace {
 
 // Whatever compiles without a fault decompiles to scripts that compile back
 // to the same three files: decompile compares its scripts before it writes
-// them, and a refusal, with the place where the bytes differ, is a finding.
+// them, so a refusal is never wrong scripts. A refusal is a finding in the
+// replay of the kept inputs (FUZZ_DECOMPILE_STRETTO=1); while fuzzing it is
+// counted, the campaign's measure of what still cannot be given back.
 void ricompilato_uguale(const Compilato& c) {
   ScenarioCompilato s;
   std::string perche;
@@ -287,10 +294,15 @@ void ricompilato_uguale(const Compilato& c) {
            "the files of a compilation decode");
   MemoryPlatform base;
   const ScriptRecuperati r = recupera_script(s, base);
-  if (!r.impossibile.empty() || !r.differenza.empty()) {
+  const bool dato = r.impossibile.empty() && r.differenza.empty();
+  if (!dato && (decompile_stretto || std::getenv("FERROVELLO_FUZZ_RIFIUTI") != nullptr)) {
     std::fprintf(stderr, "decompile refused: %s%s\n", r.impossibile.c_str(), r.differenza.c_str());
   }
-  verifica(r.impossibile.empty() && r.differenza.empty(), "the decompiled scripts compile back to the same bytes");
+  verifica(dato || !decompile_stretto, "the decompiled scripts compile back to the same bytes");
+  if (!dato) {
+    ++rifiutati;
+    return;
+  }
   verifica(formatta_script(r.linea, false) == r.linea && formatta_script(r.treno, true) == r.treno,
            "the decompiled scripts are laid out as format lays them out");
   ++decompilati;

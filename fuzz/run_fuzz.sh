@@ -114,13 +114,14 @@ case $mode in
     if [ ${#inputs[@]} -eq 0 ]; then
       echo "fuzz_$1: no kept input"
     else
-      "$bin" "${limits[@]}" "${inputs[@]}" || { echo "FAILED: a kept input of fuzz_$1 fails again"; exit 1; }
+      FUZZ_DECOMPILE_STRETTO=1 "$bin" "${limits[@]}" "${inputs[@]}" ||
+        { echo "FAILED: a kept input of fuzz_$1 fails again"; exit 1; }
       echo "fuzz_$1: ${#inputs[@]} kept inputs pass"
     fi
     # Fuzzing folds long routes into short ones; the seeds, the longest
     # route among them, also run once at their full length.
     if [ "$1" = compile ] || [ "$1" = payload ]; then
-      FUZZ_ROTTA_INTERA=1 "$bin" "${limits[@]}" "$here/corpus/$1/"* ||
+      FUZZ_ROTTA_INTERA=1 FUZZ_DECOMPILE_STRETTO=1 "$bin" "${limits[@]}" "$here/corpus/$1/"* ||
         { echo "FAILED: a seed of fuzz_$1 fails at its full length"; exit 1; }
       echo "fuzz_$1: the seeds pass at their full length"
     fi
