@@ -581,9 +581,14 @@ struct Segnale {
 // The values of sx × 3 + dx a signal at cell i may have, nearest to
 // value4's last digit first. The code's byte depends on it modulo 128
 // alone: 64 steps of 10 reach every value it can take.
-std::vector<int> candidati_q(const ScenarioCompilato& s, int32_t i, bool vicini) {
+// value4's last digit, the first choice of sx × 3 + dx for the signal at i.
+int cifra_q(const ScenarioCompilato& s, int32_t i) {
   const int v4 = cella(s, i).value4;
-  const int base = ((v4 % 10) + 10) % 10;
+  return ((v4 % 10) + 10) % 10;
+}
+
+std::vector<int> candidati_q(const ScenarioCompilato& s, int32_t i, bool vicini) {
+  const int base = cifra_q(s, i);
   std::vector<int> r;
   for (int passo = 0; passo < (vicini ? 7 : 64); ++passo) {
     const int j = passo % 2 == 0 ? passo / 2 : -(passo + 1) / 2;
@@ -848,8 +853,7 @@ void abbattimenti(const ScenarioCompilato& s, const std::set<int32_t>& tolti, Sc
 // The bytes q × 10 a signal at cell i can give its approach cells (code k
 // is that plus k), over all its choices of q.
 std::bitset<256> prodotti(const ScenarioCompilato& s, int32_t i) {
-  const int v4 = cella(s, i).value4;
-  const int base = ((v4 % 10) + 10) % 10;
+  const int base = cifra_q(s, i);
   std::bitset<256> r;
   for (int j = -32; j < 32; ++j) r.set(codice_avvicinamento(base + 10 * j, 0));
   return r;
