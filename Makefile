@@ -187,28 +187,29 @@ windows-deps:
 wine-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(WINE_PACKAGES)"
 
-# fuzz_compile, fuzz_decode, fuzz_payload, fuzz_lsp and fuzz_lsp_folder in $(FUZZ_BUILD)/fuzz/.
+# fuzz_compile, fuzz_scripts, fuzz_decode, fuzz_payload, fuzz_lsp and fuzz_lsp_folder in $(FUZZ_BUILD)/fuzz/.
 fuzz-build: fuzz-deps
 	@test -f $(FUZZ_BUILD)/build.ninja || cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DFERROVELLO_FUZZ=ON -DFERROVELLO_TESTS=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_compile fuzz_decode fuzz_payload fuzz_lsp fuzz_lsp_folder
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_compile fuzz_scripts fuzz_decode fuzz_payload fuzz_lsp fuzz_lsp_folder
 
 fuzz: fuzz-build
-	fuzz/run_fuzz.sh fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) compile decode payload lsp lsp_folder
+	fuzz/run_fuzz.sh fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) compile scripts decode payload lsp lsp_folder
 
 fuzz-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
 
 
 # The benchmarks: in-memory stages, whole runs against the yardstick that
-# only writes the files, peak memory (bench/run). Ends with the time the
+# only writes the files, peak memory, the fuzzing rate (bench/run, which
+# times fuzz_compile of the fuzzing build). Ends with the time the
 # whole of it took, the build included.
 bench: PACKAGES += $(BENCH_PACKAGES)
-bench: deps
+bench: deps fuzz-build
 	@start=$$(date +%s); \
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERROVELLO_TESTS=OFF -DFERROVELLO_BENCH=ON && \
 	cmake --build $(BENCH_BUILD) -j $(JOBS) && \
-	bench/run $(BENCH_BUILD); status=$$?; \
+	FUZZ_BUILD=$(FUZZ_BUILD) bench/run $(BENCH_BUILD); status=$$?; \
 	echo "make bench took $$(( $$(date +%s) - start )) s (build included)"; exit $$status
 
 
