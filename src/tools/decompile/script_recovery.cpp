@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <bitset>
+#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <queue>
 #include <set>
 #include <utility>
 
@@ -643,73 +645,188 @@ Segnale segnale(const ScenarioCompilato& s, int32_t i, bool vicini = false,
   return {i, tmp.righe[0], q, std::max(migliore, 0)};
 }
 
+// The residues modulo 128 of sx × 3 + dx that give code `visto` to the
+// cell 2k cells before a signal: a code's byte depends on nothing else.
+std::bitset<128> residui(int k, uint8_t visto) {
+  std::bitset<128> r;
+  for (int q = 0; q < 128; ++q) r.set(static_cast<size_t>(q), codice_avvicinamento(q, k) == visto);
+  return r;
+}
+
 // Stations and signals in an order whose approach codes end as the route
-// shows them: a writer whose code a cell does not show goes before one
-// whose code it shows. Stations keep their order.
+// shows them, each signal's sx × 3 + dx chosen on the way. The order is
+// found from its end: a writer can come last of those left when every
+// cell it writes, and that no writer put after it settles already, shows
+// its code (a signal: when some choice of its code gives them all);
+// putting it there settles those cells for the writers before it. Putting
+// a writer last never keeps another from being put, so whenever an order
+// and choices exist this finds them. Stations keep their order, and a
+// signal a stop cell covers comes before its station. Among the writers
+// that can come last the latest signal, then the latest station, is taken,
+// so that stations come first and signals in their own order wherever the
+// cells allow it; a signal takes the choice nearest value4's last digit
+// among those that fit. Cells that no writer can explain bind no one.
 std::vector<std::string> ordine_codici(const ScenarioCompilato& s, const std::vector<Stazione>& st,
-                                       const std::vector<Segnale>& sg, bool& mescolati) {
+                                       std::vector<Segnale>& sg, bool& mescolati) {
   const size_t ns = st.size(), n = ns + sg.size();
-  std::map<int32_t, std::vector<std::pair<size_t, uint8_t>>> scrittori;  // cell -> (writer, code)
+  const size_t nc = s.celle.size();
+  struct Scrittura {
+    int32_t cella;
+    uint32_t chi;
+    int k;  // a station's code is 80 + k; a signal's is its choice × 10 + k
+  };
+  // Every writing, grouped by cell: the writers of cell c are
+  // scritture[inizio[c]] to scritture[inizio[c + 1]].
+  std::vector<Scrittura> scritture;
+  scritture.reserve(4 * n);
   for (size_t i = 0; i < ns; ++i) {
     for (int k = 0; k < 4; ++k) {
-      if (st[i].marche[static_cast<size_t>(k)] >= 0) {
-        scrittori[st[i].marche[static_cast<size_t>(k)]].push_back({i, static_cast<uint8_t>(81 + k)});
-      }
+      const int32_t a = st[i].marche[static_cast<size_t>(k)];
+      if (a >= 0 && static_cast<size_t>(a) < nc) scritture.push_back({a, static_cast<uint32_t>(i), k + 1});
     }
   }
   for (size_t j = 0; j < sg.size(); ++j) {
     for (int k = 1; k <= 4; ++k) {
       const int32_t a = sg[j].cella - 2 * k;
-      if (a >= 0) scrittori[a].push_back({ns + j, static_cast<uint8_t>((sg[j].q * 10 + k) & 0xFF)});
+      if (a >= 0 && static_cast<size_t>(a) < nc) scritture.push_back({a, static_cast<uint32_t>(ns + j), k});
     }
   }
-  std::vector<std::set<size_t>> dopo(n);
-  std::vector<int> prima(n, 0);
+  std::stable_sort(scritture.begin(), scritture.end(),
+                   [](const Scrittura& a, const Scrittura& b) { return a.cella < b.cella; });
+  std::vector<uint32_t> inizio(nc + 1, 0);
+  for (const Scrittura& w : scritture) ++inizio[static_cast<size_t>(w.cella) + 1];
+  for (size_t c = 0; c < nc; ++c) inizio[c + 1] += inizio[c];
+
+  static const std::array<std::array<std::bitset<128>, 256>, 5> tabella = [] {
+    std::array<std::array<std::bitset<128>, 256>, 5> t{};
+    for (int k = 1; k <= 4; ++k) {
+      for (int v = 0; v < 256; ++v) t[static_cast<size_t>(k)][static_cast<size_t>(v)] = residui(k, static_cast<uint8_t>(v));
+    }
+    return t;
+  }();
+  auto visto = [&](int32_t c) { return s.celle[static_cast<size_t>(c)].byte2; };
+  // The residues a signal's choices reach: those of value4's parity.
+  static const std::array<std::bitset<128>, 2> parita = [] {
+    std::array<std::bitset<128>, 2> p{};
+    for (size_t q = 0; q < 128; ++q) p[q % 2].set(q);
+    return p;
+  }();
+  auto possibili = [&](size_t j) -> const std::bitset<128>& {
+    return parita[static_cast<size_t>(cifra_q(s, sg[j].cella) % 2)];
+  };
+  auto mostra = [&](const Scrittura& w) {
+    if (w.chi < ns) return visto(w.cella) == 80 + w.k;
+    return (possibili(w.chi - ns) & tabella[static_cast<size_t>(w.k)][visto(w.cella)]).any();
+  };
+  // The cells that bind: some writer can have given them their code. Each
+  // writer's binding writings.
+  std::vector<char> lega(nc, 0);
+  for (size_t c = 0; c < nc; ++c) {
+    for (uint32_t x = inizio[c]; x < inizio[c + 1] && lega[c] == 0; ++x) lega[c] = mostra(scritture[x]) ? 1 : 0;
+  }
+  std::vector<std::vector<Scrittura>> proprie(n);
+  for (const Scrittura& w : scritture) {
+    if (lega[static_cast<size_t>(w.cella)] != 0) proprie[w.chi].push_back(w);
+  }
+  // What keeps each writer from coming last: the writers that must come
+  // after it and are not yet placed, and, for a station, its unsettled
+  // cells that show another code, for a signal, no choice fitting its
+  // unsettled cells (counted as one).
+  std::vector<int> ostacoli(n, 0);
+  std::vector<std::vector<size_t>> prima(n);
   auto vincolo = [&](size_t a, size_t b) {
-    if (a != b && dopo[a].insert(b).second) ++prima[b];
+    prima[b].push_back(a);
+    ++ostacoli[a];
   };
   for (size_t i = 1; i < ns; ++i) vincolo(i - 1, i);
   for (size_t j = 0; j < sg.size(); ++j) {
     if (sg[j].prima_di < ns) vincolo(ns + j, sg[j].prima_di);
   }
-  for (const auto& [c, w] : scrittori) {
-    if (c < 0 || static_cast<size_t>(c) >= s.celle.size()) continue;
-    const uint8_t visto = s.celle[static_cast<size_t>(c)].byte2;
-    // Of the writers whose code the cell shows, a station is taken as the
-    // last one where there is one: stations come late in the script.
-    size_t vincitore = n;
-    for (const auto& [chi, codice] : w) {
-      if (codice == visto && (vincitore == n || vincitore >= ns)) vincitore = chi;
+  std::vector<char> assestata(nc, 0);
+  std::vector<std::bitset<128>> adatti(sg.size());
+  std::vector<char> nessuna(sg.size(), 0);  // no choice fits: one obstacle
+  auto ricalcola = [&](size_t j) {
+    std::bitset<128> r = possibili(j);
+    for (const Scrittura& w : proprie[ns + j]) {
+      if (assestata[static_cast<size_t>(w.cella)] == 0) r &= tabella[static_cast<size_t>(w.k)][visto(w.cella)];
     }
-    if (vincitore == n) continue;
-    for (const auto& [chi, codice] : w) {
-      if (codice != visto) vincolo(chi, vincitore);
+    adatti[j] = r;
+    const char ora = r.none() ? 1 : 0;
+    ostacoli[ns + j] += ora - nessuna[j];
+    nessuna[j] = ora;
+  };
+  for (size_t i = 0; i < ns; ++i) {
+    for (const Scrittura& w : proprie[i]) ostacoli[i] += visto(w.cella) != 80 + w.k ? 1 : 0;
+  }
+  for (size_t j = 0; j < sg.size(); ++j) ricalcola(j);
+  std::priority_queue<size_t> pronti;  // the latest first
+  for (size_t i = 0; i < n; ++i) {
+    if (ostacoli[i] == 0) pronti.push(i);
+  }
+  std::vector<char> posto(n, 0);
+  std::vector<size_t> dalla_fine;
+  dalla_fine.reserve(n);
+  while (!pronti.empty()) {
+    const size_t scelto = pronti.top();
+    pronti.pop();
+    posto[scelto] = 1;
+    dalla_fine.push_back(scelto);
+    if (scelto >= ns) {
+      // The choice nearest value4's last digit among those that fit.
+      Segnale& h = sg[scelto - ns];
+      for (const int q : candidati_q(s, h.cella, false)) {
+        if (adatti[scelto - ns].test(static_cast<size_t>(((q % 128) + 128) % 128))) {
+          const std::vector<int> una{q};
+          const size_t prima_di = h.prima_di;
+          h = segnale(s, h.cella, false, nullptr, &una);
+          h.prima_di = prima_di;
+          break;
+        }
+      }
+    }
+    for (const size_t a : prima[scelto]) {
+      if (--ostacoli[a] == 0) pronti.push(a);
+    }
+    for (const Scrittura& mia : proprie[scelto]) {
+      const size_t c = static_cast<size_t>(mia.cella);
+      if (assestata[c] != 0) continue;
+      assestata[c] = 1;
+      for (uint32_t x = inizio[c]; x < inizio[c + 1]; ++x) {
+        const Scrittura& w = scritture[x];
+        if (posto[w.chi] != 0) continue;
+        const int o = ostacoli[w.chi];
+        if (w.chi < ns) {
+          if (visto(w.cella) != 80 + w.k) --ostacoli[w.chi];
+        } else {
+          ricalcola(w.chi - ns);
+        }
+        if (o != 0 && ostacoli[w.chi] == 0) pronti.push(w.chi);
+      }
     }
   }
-  // The first ready station goes first, else the first ready signal.
+  // Writers that could not be placed (no order explains every cell): first,
+  // in their own order, with their first choice; the comparison of the
+  // files then says where.
+  std::vector<size_t> ordine;
+  ordine.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (posto[i] != 0) continue;
+    ordine.push_back(i);
+    if (i >= ns) {
+      const size_t prima_di = sg[i - ns].prima_di;
+      sg[i - ns] = segnale(s, sg[i - ns].cella);
+      sg[i - ns].prima_di = prima_di;
+    }
+  }
+  ordine.insert(ordine.end(), dalla_fine.rbegin(), dalla_fine.rend());
   std::vector<std::string> r;
   r.reserve(n);
-  std::vector<bool> fatto(n, false);
-  std::set<size_t> pronti;
-  for (size_t i = 0; i < n; ++i) {
-    if (prima[i] == 0) pronti.insert(i);
-  }
   mescolati = false;
   size_t stazioni_fatte = 0;
-  while (!pronti.empty()) {
-    const size_t scelto = *pronti.begin();
-    pronti.erase(pronti.begin());
-    fatto[scelto] = true;
-    if (scelto >= ns && stazioni_fatte < ns) mescolati = true;
-    if (scelto < ns) ++stazioni_fatte;
-    r.push_back(scelto < ns ? st[scelto].riga : sg[scelto - ns].riga);
-    for (size_t b : dopo[scelto]) {
-      if (--prima[b] == 0) pronti.insert(b);
-    }
-  }
-  // A cycle: the rest in plain order.
-  for (size_t i = 0; i < n && r.size() < n; ++i) {
-    if (!fatto[i]) r.push_back(i < ns ? st[i].riga : sg[i - ns].riga);
+  for (const size_t i : ordine) {
+    if (i >= ns && stazioni_fatte < ns) mescolati = true;
+    if (i < ns) ++stazioni_fatte;
+    r.push_back(i < ns ? st[i].riga : sg[i - ns].riga);
   }
   return r;
 }
@@ -918,6 +1035,13 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
   const std::vector<Stazione> st = stazioni(s);
   std::vector<int32_t> fermate;
   std::set<int32_t> nascosti;
+  // A stop cell that covers a slow order's start board keeps that board's
+  // values, not a speed board's (the slow order could not have been placed
+  // on one).
+  Script rall;
+  std::vector<std::string> rall_coperti;
+  std::set<int32_t> fermate_rall;
+  rallentamenti(s, rall, rall_coperti, fermate_rall);
   // A signal that a stop cell covered shows itself by its approach codes
   // or its time: it is written before its station.
   std::vector<Segnale> coperti;
@@ -929,6 +1053,12 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
   for (size_t n = 0; n < st.size(); ++n) {
     const int32_t f = st[n].fermata;
     if (f < 0 || f > ultima_cella(s) || cella(s, f).kind != kFermata) continue;
+    // Under a slow order's start board that the stop covers, only value4
+    // or byte1 tells of a signal: codes before the cell that a signal there
+    // could have given are other signals' aliases (a signal could not have
+    // been written after the board, and one before it shows in value4
+    // unless its sx × 3 + dx and rapp are 0).
+    if (fermate_rall.count(f) != 0 && cella(s, f).value4 == 0 && cella(s, f).byte1 == 0) continue;
     Segnale h = segnale(s, f, true, nullptr, nullptr, false);
     // Only a signal writes byte1. A cell left 0 is no sign of one: most
     // cells are.
@@ -942,13 +1072,6 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
     h.prima_di = n;
     coperti.push_back(std::move(h));
   }
-  // A stop cell that covers a slow order's start board keeps that board's
-  // values, not a speed board's (the slow order could not have been placed
-  // on one).
-  Script rall;
-  std::vector<std::string> rall_coperti;
-  std::set<int32_t> fermate_rall;
-  rallentamenti(s, rall, rall_coperti, fermate_rall);
   for (const Stazione& x : st) {
     if (x.fermata < 0 || x.fermata > ultima_cella(s) || fermate_rall.count(x.fermata) != 0) continue;
     const RouteCell c = cella(s, x.fermata);
@@ -979,68 +1102,9 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
   cambi(s, &RouteCell::byte4, scrittura(ParolaId::velocita), Velocita{}, t);
   std::vector<Segnale> sg;
   for (int32_t i = 0; i <= ultima_cella(s); ++i) {
-    if (cella(s, i).kind == kSegnale) sg.push_back(segnale(s, i, false, nullptr, nullptr, false));
+    if (cella(s, i).kind == kSegnale) sg.push_back({i, {}, cifra_q(s, i)});  // chosen with the order
   }
   sg.insert(sg.end(), coperti.begin(), coperti.end());
-  // A cell shows the code of one writer: the signals that explain the most
-  // cells choose first, and a cell they explain no longer counts for the
-  // others (nor does a station's mark the cell shows).
-  {
-    std::set<int32_t> prese;
-    for (const Stazione& x : st) {
-      for (int k = 0; k < 4; ++k) {
-        const int32_t a = x.marche[static_cast<size_t>(k)];
-        if (a >= 0 && a <= ultima_cella(s) && s.celle[static_cast<size_t>(a)].byte2 == 81 + k) prese.insert(a);
-      }
-    }
-    // A cell that no other writer can have given its code was written last
-    // by the one signal that can: that signal's choice is bound to it, and
-    // it chooses first. (Two signals whose codes alias each other would
-    // otherwise both claim the cells of one.)
-    // A signal under a stop cell otherwise keeps near value4's last digit,
-    // lest a station's marks be read as its codes; a bound one need not.
-    std::vector<std::vector<int>> ammessi(sg.size());
-    std::vector<std::vector<int>> tutti(sg.size());
-    for (size_t j = 0; j < sg.size(); ++j) {
-      ammessi[j] = candidati_q(s, sg[j].cella, sg[j].prima_di != SIZE_MAX);
-      tutti[j] = candidati_q(s, sg[j].cella, false);
-    }
-    std::vector<int32_t> scrittori;
-    for (const Segnale& h : sg) scrittori.push_back(h.cella);
-    const Autori autori(s, st, scrittori);
-    std::vector<bool> legato(sg.size(), false);
-    for (size_t j = 0; j < sg.size(); ++j) {
-      for (int k = 1; k <= 4; ++k) {
-        const int32_t a = sg[j].cella - 2 * k;
-        if (a < 0) continue;
-        const uint8_t visto = s.celle[static_cast<size_t>(a)].byte2;
-        if (autori.altri_possono(s, sg[j].cella, a)) continue;
-        std::vector<int> restano;
-        for (int q : legato[j] ? ammessi[j] : tutti[j]) {
-          if (codice_avvicinamento(q, k) == visto) restano.push_back(q);
-        }
-        if (restano.empty()) continue;
-        ammessi[j] = std::move(restano);
-        legato[j] = true;
-      }
-    }
-    std::vector<size_t> ordine_scelta(sg.size());
-    for (size_t j = 0; j < sg.size(); ++j) ordine_scelta[j] = j;
-    std::stable_sort(ordine_scelta.begin(), ordine_scelta.end(), [&](size_t a, size_t b) {
-      return legato[a] != legato[b] ? legato[a] : sg[a].presi > sg[b].presi;
-    });
-    for (size_t j : ordine_scelta) {
-      Segnale nuovo = segnale(s, sg[j].cella, sg[j].prima_di != SIZE_MAX, &prese, &ammessi[j]);
-      nuovo.prima_di = sg[j].prima_di;
-      for (int k = 1; k <= 4; ++k) {
-        const int32_t a = nuovo.cella - 2 * k;
-        if (a >= 0 && s.celle[static_cast<size_t>(a)].byte2 == static_cast<uint8_t>((nuovo.q * 10 + k) & 0xFF)) {
-          prese.insert(a);
-        }
-      }
-      sg[j] = std::move(nuovo);
-    }
-  }
   if (!coperti.empty()) {
     t.note.push_back("Un segnale posto su una cella di fermata, prima della sua stazione: la fermata lo copre, ma i "
                      "suoi codici di avvicinamento restano nelle celle prima di essa.");
