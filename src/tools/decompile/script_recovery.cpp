@@ -1018,6 +1018,20 @@ bool codici_senza_altro_autore(const ScenarioCompilato& s, const Autori& autori,
   return false;
 }
 
+// Whether a cell a signal at f would write shows a code that neither such
+// a signal nor any other writer can give (most often a cell left 0): then
+// there is no signal at f.
+bool codice_senza_autore(const ScenarioCompilato& s, const Autori& autori, int32_t f) {
+  const std::bitset<256> propri = prodotti(s, f);
+  for (int k = 1; k <= 4; ++k) {
+    const int32_t a = f - 2 * k;
+    if (a < 0) continue;
+    const uint8_t visto = s.celle[static_cast<size_t>(a)].byte2;
+    if (!propri.test(static_cast<uint8_t>(visto - k)) && !autori.altri_possono(s, f, a)) return true;
+  }
+  return false;
+}
+
 ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tolti, std::string& perche) {
   ScriptRecuperati r;
   r.nome = s.elementi[85].text;
@@ -1069,6 +1083,7 @@ ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tol
       if (visto != 0 && visto == codice_avvicinamento(h.q, k)) ++mostrati;
     }
     if (mostrati == 0 && cella(s, f).byte1 == 0 && !codici_senza_altro_autore(s, visti, f)) continue;
+    if (cella(s, f).byte1 == 0 && codice_senza_autore(s, visti, f)) continue;
     h.prima_di = n;
     coperti.push_back(std::move(h));
   }
