@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <bitset>
+#include <charconv>
 #include <iterator>
 #include <cmath>
 #include <cstdint>
@@ -38,10 +39,13 @@ struct Script {
   std::vector<std::string> righe;  // Windows-1252
 
   void riga(const std::string& parola, std::initializer_list<int64_t> campi, const std::string* testo = nullptr) {
-    std::string r = parola;
-    for (int64_t c : campi) r += ",  " + std::to_string(c);
-    if (testo != nullptr) r += ",  " + *testo;
-    righe.push_back(std::move(r));
+    std::string& r = righe.emplace_back(parola);
+    char cifre[24];
+    for (int64_t c : campi) {
+      const std::to_chars_result fine = std::to_chars(cifre, cifre + sizeof cifre, c);
+      r.append(",  ").append(cifre, fine.ptr);
+    }
+    if (testo != nullptr) r.append(",  ").append(*testo);
   }
   void intestazione(const char* h) { righe.emplace_back(h); }
 
@@ -63,11 +67,14 @@ struct Script {
     }
     t += "\r\n";
     std::map<std::string_view, Forma> forme;
+    // The lines of the table being gathered are the first `in_tabella`;
+    // the others keep their room for the next table.
     std::vector<CampiDiRiga> tabella;
-    std::string gruppo;
+    size_t in_tabella = 0;
+    const std::string* gruppo = nullptr;
     auto chiudi = [&] {
-      for (const std::string& r : impagina_tabella(tabella)) t.append(r).append("\r\n");
-      tabella.clear();
+      impagina_tabella_in(std::span<const CampiDiRiga>(tabella.data(), in_tabella), t, "\r\n");
+      in_tabella = 0;
     };
     for (const std::string& r : righe) {
       const size_t virgola = r.find(',');
@@ -80,16 +87,18 @@ struct Script {
       auto it = forme.find(parola);
       if (it == forme.end()) it = forme.emplace(parola, forma_di(parola, treno)).first;
       const Forma& f = it->second;
-      CampiDiRiga k = campi_di(r, virgola, f);
+      if (in_tabella > 0 && f.gruppo != *gruppo) chiudi();
+      if (in_tabella == tabella.size()) tabella.emplace_back();
+      CampiDiRiga& k = tabella[in_tabella];
+      campi_di(r, virgola, f, k);
       // A line of fields apart by blanks alone (the clock) is not laid out.
       if (k.campi.size() != f.numeri.size()) {
         chiudi();
         t.append(r).append("\r\n");
         continue;
       }
-      if (!tabella.empty() && f.gruppo != gruppo) chiudi();
-      gruppo = f.gruppo;
-      tabella.push_back(std::move(k));
+      gruppo = &f.gruppo;
+      ++in_tabella;
     }
     chiudi();
     return t;
@@ -117,11 +126,10 @@ struct Script {
   // The fields of a line written as "parola,  a,  b": as many as the
   // keyword has, the last taking the rest of the line (a text may hold a
   // comma).
-  static CampiDiRiga campi_di(std::string_view r, size_t virgola, const Forma& f) {
-    CampiDiRiga k;
+  static void campi_di(std::string_view r, size_t virgola, const Forma& f, CampiDiRiga& k) {
     k.parola = r.substr(0, virgola);
-    k.campi.reserve(f.numeri.size());
-    k.numeri.reserve(f.numeri.size());
+    k.campi.clear();
+    k.numeri.clear();
     size_t da = virgola + 1;
     for (;;) {
       while (da < r.size() && r[da] == ' ') ++da;
@@ -132,7 +140,6 @@ struct Script {
       if (fine == std::string_view::npos) break;
       da = fine + 1;
     }
-    return k;
   }
 };
 
@@ -256,7 +263,40 @@ size_t corsa(const LineValue* p, size_t n, size_t c, bool dritta, double k, doub
   return c;
 }
 
-bool curve(const ScenarioCompilato& s, Script& l, std::string& perche) {
+// As corsa, looking at one metre in kSalto and at every metre only in a
+// stretch whose last metre does not follow: a curve shorter than that,
+// inside a stretch, goes unseen. Decompile compiles its scripts back and
+// compares the line file, and looks at every metre again where it differs.
+constexpr size_t kSalto = 32;
+
+size_t corsa_a_salti(const LineValue* p, size_t n, size_t c, bool dritta, double k, double& x0, double& y0,
+                     double& x1, double& y1) {
+  auto bit = [](double v) { return std::bit_cast<uint64_t>(v); };
+  // Metre m follows from the two stored before it (the points corsa
+  // carries are the stored ones).
+  auto segue = [&](size_t m) {
+    if (p[m].tag != LineValue::kReale) return false;
+    const double a0 = p[m - 2].value, b0 = p[n + m - 2].value, a1 = p[m - 1].value, b1 = p[n + m - 1].value;
+    const double dx = a1 - a0, dy = b1 - b0;
+    double xs = a1 + dx, ys = b1 + dy;
+    if (!dritta) {
+      xs = xs + k * dy;
+      ys = ys - k * dx;
+    }
+    return bit(xs) == bit(p[m].value) && bit(ys) == bit(p[n + m].value);
+  };
+  size_t d = c;
+  while (d + kSalto + 2 < n && segue(d + kSalto - 1)) d += kSalto;
+  if (d > c) {
+    x0 = p[d - 2].value;
+    y0 = p[n + d - 2].value;
+    x1 = p[d - 1].value;
+    y1 = p[n + d - 1].value;
+  }
+  return corsa(p, n, d, dritta, k, x0, y0, x1, y1);
+}
+
+bool curve(const ScenarioCompilato& s, Script& l, std::string& perche, bool a_salti) {
   if (s.linea.empty()) return true;
   const size_t n = s.linea.size() / 2;  // line_extent + 1
   const LineValue* const punti = s.linea.data();
@@ -278,7 +318,7 @@ bool curve(const ScenarioCompilato& s, Script& l, std::string& perche) {
   double k = 0.0;  // the curvature of `corrente`
   for (size_t c = 2; c + 2 < n;) {
     // The metres that continue the current curvature, in a tight loop.
-    c = corsa(punti, n, c, corrente == 0, k, x0, y0, x1, y1);
+    c = (a_salti ? corsa_a_salti : corsa)(punti, n, c, corrente == 0, k, x0, y0, x1, y1);
     if (c + 2 >= n) break;
     if (punti[c].tag != LineValue::kReale) {
       perche = "il punto del metro " + std::to_string(c) + " della linea non è un numero reale";
@@ -645,14 +685,6 @@ Segnale segnale(const ScenarioCompilato& s, int32_t i, bool vicini = false,
   return {i, tmp.righe[0], q, std::max(migliore, 0)};
 }
 
-// The residues modulo 128 of sx × 3 + dx that give code `visto` to the
-// cell 2k cells before a signal: a code's byte depends on nothing else.
-std::bitset<128> residui(int k, uint8_t visto) {
-  std::bitset<128> r;
-  for (int q = 0; q < 128; ++q) r.set(static_cast<size_t>(q), codice_avvicinamento(q, k) == visto);
-  return r;
-}
-
 // Stations and signals in an order whose approach codes end as the route
 // shows them, each signal's sx × 3 + dx chosen on the way. The order is
 // found from its end: a writer can come last of those left when every
@@ -697,10 +729,13 @@ std::vector<std::string> ordine_codici(const ScenarioCompilato& s, const std::ve
   for (const Scrittura& w : scritture) ++inizio[static_cast<size_t>(w.cella) + 1];
   for (size_t c = 0; c < nc; ++c) inizio[c + 1] += inizio[c];
 
+  // tabella[k][code]: the residues modulo 128 of sx × 3 + dx that give
+  // that code to the cell 2k cells before a signal (a code's byte depends
+  // on nothing else).
   static const std::array<std::array<std::bitset<128>, 256>, 5> tabella = [] {
     std::array<std::array<std::bitset<128>, 256>, 5> t{};
     for (int k = 1; k <= 4; ++k) {
-      for (int v = 0; v < 256; ++v) t[static_cast<size_t>(k)][static_cast<size_t>(v)] = residui(k, static_cast<uint8_t>(v));
+      for (int q = 0; q < 128; ++q) t[static_cast<size_t>(k)][codice_avvicinamento(q, k)].set(static_cast<size_t>(q));
     }
     return t;
   }();
@@ -774,7 +809,9 @@ std::vector<std::string> ordine_codici(const ScenarioCompilato& s, const std::ve
     if (scelto >= ns) {
       // The choice nearest value4's last digit among those that fit.
       Segnale& h = sg[scelto - ns];
-      for (const int q : candidati_q(s, h.cella, false)) {
+      const int base = cifra_q(s, h.cella);
+      for (int passo = 0; passo < 64; ++passo) {
+        const int q = base + 10 * (passo % 2 == 0 ? passo / 2 : -(passo + 1) / 2);  // as candidati_q
         if (adatti[scelto - ns].test(static_cast<size_t>(((q % 128) + 128) % 128))) {
           const std::vector<int> una{q};
           const size_t prima_di = h.prima_di;
@@ -1032,14 +1069,14 @@ bool codice_senza_autore(const ScenarioCompilato& s, const Autori& autori, int32
   return false;
 }
 
-ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tolti, std::string& perche) {
+ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tolti, bool a_salti, std::string& perche) {
   ScriptRecuperati r;
   r.nome = s.elementi[85].text;
   r.numero = s.elementi[86].text;
   Script l;
   generale_linea(s, l);
   l.intestazione("[curve]");
-  if (!curve(s, l, perche)) return r;
+  if (!curve(s, l, perche, a_salti)) return r;
   l.intestazione("[pendenze]");
   cambi(s, &RouteCell::byte5, scrittura(ParolaId::pendenza), Pendenza{}, l);
   l.intestazione("[montagne]");
@@ -1275,9 +1312,10 @@ ScriptRecuperati recupera_script(const ScenarioCompilato& s, Platform& base) {
       tolti.insert(j);
     }
   }
-  for (int giro = 0; giro < 4; ++giro) {
+  bool a_salti = true;
+  for (int giro = 0; giro < 5; ++giro) {
     std::string perche;
-    r = scrivi(s, tolti, perche);
+    r = scrivi(s, tolti, a_salti, perche);
     if (!perche.empty()) {
       r.impossibile = perche;
       return r;
@@ -1298,6 +1336,10 @@ ScriptRecuperati recupera_script(const ScenarioCompilato& s, Platform& base) {
     } else if (!c.stessa_linea) {
       r.differenza = prima_differenza(s.byte_linea.empty() ? codifica_linea(s.linea) : s.byte_linea, c.linea,
                                       "file della linea", 0);
+      if (a_salti) {
+        a_salti = false;  // a short curve went unseen: every metre now
+        continue;
+      }
     } else {
       return r;
     }

@@ -120,7 +120,12 @@ class Impaginatore {
 
 }  // namespace
 
-std::vector<std::string> impagina_tabella(std::span<const CampiDiRiga> righe, bool utf8) {
+namespace {
+
+// Each line of the table laid out, handed to `dai` as it is made (one
+// buffer serves every line).
+template <typename F>
+void per_riga_impaginata(std::span<const CampiDiRiga> righe, bool utf8, F dai) {
   size_t larga = 0;
   std::vector<size_t> colonne;
   for (const CampiDiRiga& k : righe) {
@@ -128,13 +133,12 @@ std::vector<std::string> impagina_tabella(std::span<const CampiDiRiga> righe, bo
     colonne.resize(std::max(colonne.size(), k.campi.size()), 0);
     for (size_t c = 0; c < k.campi.size(); ++c) colonne[c] = std::max(colonne[c], larghezza(k.campi[c], utf8));
   }
-  std::vector<std::string> out;
-  out.reserve(righe.size());
   size_t misura = larga + 1;
   for (const size_t w : colonne) misura += w + 3;
+  std::string s;
+  s.reserve(misura);
   for (const CampiDiRiga& k : righe) {
-    std::string s;
-    s.reserve(misura);
+    s.clear();
     s += k.parola;
     s += ',';
     size_t colonna = larghezza(k.parola, utf8) + 1;
@@ -154,9 +158,21 @@ std::vector<std::string> impagina_tabella(std::span<const CampiDiRiga> righe, bo
       }
       inizio += colonne[c] + 3;
     }
-    out.push_back(std::move(s));
+    dai(std::string_view(s));
   }
+}
+
+}  // namespace
+
+std::vector<std::string> impagina_tabella(std::span<const CampiDiRiga> righe, bool utf8) {
+  std::vector<std::string> out;
+  out.reserve(righe.size());
+  per_riga_impaginata(righe, utf8, [&](std::string_view r) { out.emplace_back(r); });
   return out;
+}
+
+void impagina_tabella_in(std::span<const CampiDiRiga> righe, std::string& testo, std::string_view fine, bool utf8) {
+  per_riga_impaginata(righe, utf8, [&](std::string_view r) { testo.append(r).append(fine); });
 }
 
 std::vector<RigaFormattata> righe_da_formattare(const std::string& bytes, bool treno, bool utf8, uint32_t prima,

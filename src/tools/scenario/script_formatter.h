@@ -44,6 +44,9 @@ struct CampiDiRiga {
 // A run of lines of one keyword laid out as one table, each line without
 // its end: what the layout writes for such a run.
 std::vector<std::string> impagina_tabella(std::span<const CampiDiRiga> righe, bool utf8 = false);
+// The same appended to `testo`, each line followed by `fine`.
+void impagina_tabella_in(std::span<const CampiDiRiga> righe, std::string& testo, std::string_view fine,
+                         bool utf8 = false);
 
 // The script with those lines changed.
 std::string formatta_script(const std::string& bytes, bool treno, bool utf8 = false, uint32_t prima = 0,
