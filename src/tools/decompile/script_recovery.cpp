@@ -407,6 +407,11 @@ void montagne(const ScenarioCompilato& s, Script& l) {
   // earlier line, whose type the later lines wrote over.
   std::vector<int32_t> orfani;
   Script corpo;
+  // A section that starts in the last two cells, where no line may start
+  // (its position plus 100 m leaves the route): its line starts two cells
+  // before the last, first of all, and the lines after it write the cells
+  // it took (lines of type 0 those that have none).
+  Script coda;
   for (int32_t f = 0; f <= ultima;) {
     const uint8_t tipo = s.celle[static_cast<size_t>(f)].byte3;
     if (tipo == 0) {
@@ -461,6 +466,26 @@ void montagne(const ScenarioCompilato& s, Script& l) {
       int64_t t = tipo;
       if (marcatori) t = tipo + 10;
       else if (tipo > 10) t = int64_t{tipo} - 256;
+      if (a > ultima - 2 && ultima >= 2) {
+        // First of the lines, or after the markers' lines, which end with
+        // one that lays nothing: never made type 3.
+        const int32_t da = ultima - 2;
+        coda.riga(scrittura(ParolaId::montagna), {int64_t{50} * da, fine, t});
+        coda.riga(scrittura(ParolaId::montagna), {0, -1000000, 0});
+        for (int32_t c = da; c < a;) {
+          if (s.celle[static_cast<size_t>(c)].byte3 != 0) {
+            ++c;
+            continue;
+          }
+          int32_t d = c;
+          while (d + 1 < a && s.celle[static_cast<size_t>(d + 1)].byte3 == 0) ++d;
+          coda.riga(scrittura(ParolaId::montagna), {int64_t{50} * c, int64_t{50} * (d + 1), 0});
+          coda.riga(scrittura(ParolaId::montagna), {0, -1000000, 0});
+          c = d + 1;
+        }
+        spaziatore = true;
+        continue;
+      }
       corpo.riga(scrittura(ParolaId::montagna), {inizio, fine, t});
       fine_prima = fine;
     }
@@ -488,6 +513,11 @@ void montagne(const ScenarioCompilato& s, Script& l) {
     spaziatore = true;
     l.note.push_back("Le prime righe \"montagna\" pongono soltanto un segno di galleria: le righe seguenti ne "
                      "riscrivono il tipo (quelle di tipo 0 lo tolgono), come nei file compilati.");
+  }
+  l.righe.insert(l.righe.end(), coda.righe.begin(), coda.righe.end());
+  if (!coda.righe.empty()) {
+    l.note.push_back("Una montagna nelle ultime due celle del percorso, dove nessuna riga può cominciare, comincia "
+                     "prima: le righe seguenti riscrivono le celle che prende in più.");
   }
   l.righe.insert(l.righe.end(), corpo.righe.begin(), corpo.righe.end());
   if (spaziatore) {

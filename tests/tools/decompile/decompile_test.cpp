@@ -100,6 +100,8 @@ TEST(Decompile, HardCasesComeBackToTheSameBytes) {
       {"curves shorter than the stretches of metres looked at in one step",
        linea({"curvas2,  1003,  7", "curvad6,  1500,  2", "curvas1,  2000,  40", "curvad3,  2041,  1"}),
        train_script({})},
+      {"a mountain left only in the last cell, where no line may start",
+       linea({"montagna,  26463,  27913,  6", "montagna,  26395,  26995,  1"}), train_script({})},
       {"gradients, speeds and adhesion inside cells",
        linea({"pendenza,  0,  5", "pendenza,  1510,  -100", "pendenza,  1530,  155", "pendenza,  3000,  0"}),
        train_script({"velocita,  0,  80", "velocita,  2010,  123", "aderenza,  0,  7", "aderenza,  4000,  255"})},
