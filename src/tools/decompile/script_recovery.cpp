@@ -67,6 +67,8 @@ struct Script {
     }
     t += "\r\n";
     std::map<std::string_view, Forma> forme;
+    const Forma* forma = nullptr;  // that of the keyword of the line before
+    std::string_view parola_forma;
     // The lines of the table being gathered are the first `in_tabella`;
     // the others keep their room for the next table.
     std::vector<CampiDiRiga> tabella;
@@ -84,9 +86,14 @@ struct Script {
         continue;
       }
       const std::string_view parola = std::string_view(r).substr(0, virgola);
-      auto it = forme.find(parola);
-      if (it == forme.end()) it = forme.emplace(parola, forma_di(parola, treno)).first;
-      const Forma& f = it->second;
+      // Lines of one keyword mostly follow one another.
+      if (forma == nullptr || parola != parola_forma) {
+        auto it = forme.find(parola);
+        if (it == forme.end()) it = forme.emplace(parola, forma_di(parola, treno)).first;
+        forma = &it->second;
+        parola_forma = it->first;
+      }
+      const Forma& f = *forma;
       if (in_tabella > 0 && f.gruppo != *gruppo) chiudi();
       if (in_tabella == tabella.size()) tabella.emplace_back();
       CampiDiRiga& k = tabella[in_tabella];
