@@ -186,7 +186,10 @@ void decompile(benchmark::State& state, const Scenario& s) {
   c.elementi = r.form.items;
   c.linea = valori_linea(r.form.line_table);
   c.byte_linea = codifica_linea(c.linea);
+  // Like the whole run it is compared with, no timed round pays for the
+  // process's first use of the line table's memory.
   MemoryPlatform base;
+  base.keep_room = true;
   for (auto _ : state) {
     const ScriptRecuperati recuperati = recupera_script(c, base);
     if (!recuperati.differenza.empty() || !recuperati.impossibile.empty()) {

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,27 +132,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 namespace ferrovello::fuzz {
 namespace {
 
-// A platform in memory whose room for the line table is one kept for the
-// whole process, while no other table holds it: the compilations of
-// decompile take their tables from it one after the other.
-class StanzaTenuta : public MemoryPlatform {
- public:
-  Room take_room(size_t size) override {
-    static std::unique_ptr<char[]> tenuta;
-    static size_t misura = 0;
-    if (in_uso || size > misura) {
-      if (in_uso) return Platform::take_room(size);
-      tenuta = std::make_unique<char[]>(size);
-      misura = size;
-    }
-    in_uso = true;
-    return Room(tenuta.get(), RoomRelease{[](char*) { in_uso = false; }});
-  }
-
- private:
-  static inline bool in_uso = false;
-};
-
 // Whatever compiles without a fault decompiles to scripts that compile back
 // to the same three files: decompile compares its scripts before it writes
 // them, so a refusal is never wrong scripts. A refusal is a finding in the
@@ -166,7 +144,8 @@ void ricompilato_uguale(const Compilato& c) {
                decodifica_linea(c.linea, s.linea, perche),
            "the files of a compilation decode");
   s.byte_linea.assign(c.linea);  // as decompile has them: the line files are compared as bytes
-  StanzaTenuta base;
+  MemoryPlatform base;
+  base.keep_room = true;  // the compilations of decompile, input after input
   const ScriptRecuperati r = recupera_script(s, base);
   const bool dato = r.impossibile.empty() && r.differenza.empty();
   if (!dato && (decompile_stretto || std::getenv("FERROVELLO_FUZZ_RIFIUTI") != nullptr)) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,22 @@ class MemoryPlatform : public Platform {
   bool keep_written = true;                  // false: writes are only counted
   bool keep_deleted = false;                 // true: a deleted file stays, so a run can be repeated
   bool print_messages = false;
+  // true: the room of a line table given back is kept and handed out
+  // again, so that compilations one after another (a benchmark's rounds, a
+  // fuzz target's inputs) do not each fault in fresh memory, which the
+  // program's one compilation pays once. One room for the process; a
+  // taker while it is out gets one of its own.
+  bool keep_room = false;
+  Room take_room(size_t size) override {
+    if (!keep_room || room_out_) return Platform::take_room(size);
+    if (size > kept_size_) {
+      kept_room_.reset();
+      kept_room_.reset(new char[size]);
+      kept_size_ = size;
+    }
+    room_out_ = true;
+    return Room(kept_room_.get(), RoomRelease{[](char*) { room_out_ = false; }});
+  }
 
   std::string program_folder() override { return "mem"; }
   char separator() const override { return '/'; }
@@ -106,6 +123,10 @@ class MemoryPlatform : public Platform {
     std::fprintf(stderr, "the program ended with status %d on a platform in memory\n", status);
     std::abort();
   }
+ private:
+  static inline std::unique_ptr<char[]> kept_room_;
+  static inline size_t kept_size_ = 0;
+  static inline bool room_out_ = false;
 };
 
 }  // namespace ferrovello
