@@ -201,14 +201,15 @@ fuzz-deps:
 
 
 # The benchmarks: in-memory stages, whole runs against the yardstick that
-# only writes the files, peak memory (bench/run). Ends with the time the
+# only writes the files, peak memory (bench/run); where the cross toolchain
+# and Wine are, the Windows installer under Wine too. Ends with the time the
 # whole of it took, the build included.
 bench: PACKAGES += $(BENCH_PACKAGES)
-bench: deps
+bench: deps $(if $(HAVE_MINGW),windows-build) $(if $(HAVE_WINE),wine-deps)
 	@start=$$(date +%s); \
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERROVELLO_TESTS=OFF -DFERROVELLO_BENCH=ON && \
 	cmake --build $(BENCH_BUILD) -j $(JOBS) && \
-	bench/run $(BENCH_BUILD); status=$$?; \
+	WIN_BUILD=$(CURDIR)/$(WIN_BUILD) bench/run $(BENCH_BUILD); status=$$?; \
 	echo "make bench took $$(( $$(date +%s) - start )) s (build included)"; exit $$status
 
 

@@ -738,8 +738,11 @@ void Win32Platform::destroy_window() {
   }
 }
 
+// The window goes with the process, as every window of an ending process
+// does. Destroyed first, it held the process about 2 s more under Wine in a
+// display without a window manager (Wine's X11 driver waits that long for
+// one to withdraw the window), the run's files long done and the lock held.
 void Win32Platform::terminate_program(int status) {
-  destroy_window();
   release_lock();
   std::fflush(nullptr);
   std::exit(status);

@@ -15,6 +15,7 @@ if [ $# -ne 3 ]; then
   exit 2
 fi
 win_build=$(cd "$1" 2>/dev/null && pwd) || win_build=$1
+here=$(cd "$(dirname "$0")" && pwd)
 linux_installer=$(realpath "$2")
 linux_tool=$(realpath "$3")
 
@@ -173,6 +174,28 @@ for sub in "fresh" "Giochi/Località prova à è ì ò ù"; do
     fail "Ferrovello.exe in \"$sub\" ended with status $?"; cat "$work/installer.out"
   fi
 done
+
+# --- the installer ends as soon as its files are in place -------------------
+# Timed from outside by its folder (installer_timeline.py), three runs: the
+# process ends within a second of its last rename, its lock going with it.
+# (Its window destroyed before the end held it 2 s more under Wine in a
+# display without a window manager, the files long done.)
+folder="$work/timed"
+mkdir -p "$folder"
+cp "$win_build/Ferrovello.exe" "$folder/"
+timeline=$(/usr/bin/python3 "$here/installer_timeline.py" "$folder" Ferrovello.exe --runs 3)
+verdict=$(/usr/bin/python3 -c '
+import json, sys
+runs = [json.loads(line) for line in sys.stdin]
+gaps = sorted(r["exit"] - r["files"] for r in runs)
+ok = len(runs) == 3 and all(r["status"] == 0 and r["lock_gone"] <= r["exit"] for r in runs) and gaps[1] < 1000
+print("ok" if ok else "late", " ".join("%.0f" % g for g in gaps), "ms")' <<< "$timeline")
+if [ "${verdict%% *}" = ok ]; then
+  pass "Ferrovello.exe ends within a second of its last file, the lock gone with it (${verdict#* })"
+else
+  fail "Ferrovello.exe lingers after its last file (${verdict#* }):"; echo "$timeline" | sed 's/^/    /'
+fi
+same_files "$folder" "Ferrovello.exe timed: the same files"
 
 # --- a second run over stale, longer files of the same names ----------------
 folder="$work/stale"
