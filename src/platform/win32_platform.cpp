@@ -649,10 +649,26 @@ bool Win32Platform::lock_run(const std::string& path, LockRefusal& refusal, std:
   HANDLE h = CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    // A lock file still held by an ending run is denied access too.
-    const bool busy = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED;
-    refusal = busy ? LockRefusal::busy : code == ERROR_WRITE_PROTECT ? LockRefusal::folder_not_writable : LockRefusal::other;
+    DWORD code = GetLastError();
+    refusal = code == ERROR_SHARING_VIOLATION ? LockRefusal::busy
+              : code == ERROR_WRITE_PROTECT   ? LockRefusal::folder_not_writable
+                                              : LockRefusal::other;
+    // Access is denied to a lock file whose deletion an ending run left
+    // pending, and to a folder that cannot be written (a read-only drive, a
+    // folder of the system without elevation): a file of this run's own
+    // made beside the lock tells the two apart.
+    if (code == ERROR_ACCESS_DENIED) {
+      HANDLE probe = CreateFileW(to_wide(temporary_name(path, GetCurrentProcessId())).c_str(), GENERIC_WRITE, 0,
+                                 nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        refusal = LockRefusal::busy;
+      } else if (const DWORD probe_code = GetLastError();
+                 probe_code == ERROR_ACCESS_DENIED || probe_code == ERROR_WRITE_PROTECT) {
+        refusal = LockRefusal::folder_not_writable;
+        code = probe_code;
+      }
+    }
     reason = system_reason(code);
     return false;
   }

@@ -117,23 +117,33 @@ run_installer() {
   return "$status"
 }
 
-# Runs a program under Wine that is to end on a message box titled
-# "Ferrovello": waits for the box, notes the size of the window "Form1"
-# behind it, closes the box with the Return key for its one OK button and
-# waits for the end. Sets box, form_size, ended (1 when the program ended by
-# itself) and status.  $1: the exe, $2: where its output goes.
-run_to_message_box() {
-  local pid form
+# Starts a program under Wine that is to show a message box titled
+# "Ferrovello" (or $3) and waits for the box. Sets pid and box (empty when
+# none came). $1: the exe, $2: where its output goes. The program runs
+# through "${wine_as[@]}" (empty: as the suite runs).
+wine_as=()
+start_to_message_box() {
+  local title=${3:-Ferrovello}
   mkdir -p "$work/cwd"
-  (cd "$work/cwd" && exec wine "$1" > "$2" 2>&1) &
+  (cd "$work/cwd" && exec "${wine_as[@]}" wine "$1" > "$2" 2>&1) &
   pid=$!
   box=""
   for _ in $(seq 1 600); do
-    box=$(xdotool search --name '^Ferrovello$' 2> /dev/null | head -n 1)
+    box=$(xdotool search --name "^$title\$" 2> /dev/null | head -n 1)
     [ -n "$box" ] && break
     kill -0 "$pid" 2> /dev/null || break
     sleep 0.1
   done
+}
+
+# Runs a program under Wine that is to end on a message box (as
+# start_to_message_box), notes the size of the window "Form1" behind it,
+# closes the box with the Return key for its one OK button and waits for
+# the end. Sets box, form_size, ended (1 when the program ended by itself)
+# and status.
+run_to_message_box() {
+  local form
+  start_to_message_box "$@"
   form=$(xdotool search --name '^Form1$' 2> /dev/null | head -n 1)
   form_size=""
   [ -n "$form" ] && form_size=$(xdotool getwindowgeometry "$form" | sed -n 's/^ *Geometry: //p')
@@ -349,6 +359,72 @@ compare_both fault "../scrìpt à/Ferrovello_linea.txt" "../scrìpt à/guasto.tx
 sed 's/^segnale,  7900,/segnale di partenza,  7900,/' "$scripts_folder/Ferrovello_2632-.txt" > "$scripts_folder/avviso.txt"
 compare_both avviso "../scrìpt à/Ferrovello_linea.txt" "../scrìpt à/avviso.txt" 0 "avviso: .* è letto come la parola chiave" \
   "scenario-tool.exe compile with a warning"
+
+# --- a folder that cannot be written, and one another run is writing ---------
+# Drive R: maps a folder made read-only, as a read-only drive or a folder
+# of the system without elevation. Root writes into any folder, and Wine's
+# server, which makes the files, runs as root here: the server and the
+# programs of this case run without the capabilities that let root pass
+# over permissions (setpriv), as a user's would. The installer in the
+# drive's root and a compile into a folder of the drive each say that the
+# folder cannot be written, not that another run is writing there; a
+# compile into a folder whose lock an installer holds (its message box
+# open) says that one is.
+readonly_folder="$work/sola lettura"
+mkdir -p "$readonly_folder/Simulatore"
+cp "$win_build/Ferrovello.exe" "$readonly_folder/"
+chmod 555 "$readonly_folder" "$readonly_folder/Simulatore"
+rm -f "$drive"
+ln -s "$readonly_folder" "$drive"
+if [ "$(id -u)" = 0 ]; then
+  wine_as=(setpriv --inh-caps=-dac_override,-dac_read_search,-fowner --bounding-set=-dac_override,-dac_read_search,-fowner)
+  wineserver -k > /dev/null 2>&1
+  wineserver -w > /dev/null 2>&1
+  "${wine_as[@]}" wineserver -p > /dev/null 2>&1
+fi
+WINEDEBUG=-all,trace+msgbox run_to_message_box 'R:\Ferrovello.exe' "$work/readonly-installer.out"
+(cd "$scripts_folder" && "${wine_as[@]}" wine "$work/scenario-tool.exe" compile --line Ferrovello_linea.txt \
+   --train Ferrovello_2632-.txt --out 'R:\Simulatore' > /dev/null 2> "$work/readonly-compile.err")
+readonly_status=$?
+if [ ${#wine_as[@]} -gt 0 ]; then
+  wine_as=()
+  wineserver -k > /dev/null 2>&1
+  wineserver -w > /dev/null 2>&1
+  wineserver -p > /dev/null 2>&1
+fi
+chmod 755 "$readonly_folder" "$readonly_folder/Simulatore"
+said=$(tr -d '\r' < "$work/readonly-compile.err")
+if [ -n "$box" ] && [ "$ended" = 1 ] && [ "$status" = 1 ] &&
+   grep -qF 'L"La cartella \"R:\\\" non \00e8 scrivibile (permesso negato): copia il programma nella cartella del simulatore' \
+     "$work/readonly-installer.out" &&
+   [ "$readonly_status" = 1 ] &&
+   [ "$said" = 'La cartella "R:\Simulatore" non è scrivibile (permesso negato): non è stato scritto nessun file' ] &&
+   [ "$(ls -A "$readonly_folder" | tr '\n' ' ')" = "Ferrovello.exe Simulatore " ] &&
+   [ -z "$(ls -A "$readonly_folder/Simulatore")" ]; then
+  pass "a read-only drive: the installer and compile --out say the folder cannot be written (permesso negato), status 1"
+else
+  fail "a read-only drive: installer box ${box:-not shown}, ended $ended, status $status; compile status $readonly_status"
+  grep -a 'MSGBOX_OnInit' "$work/readonly-installer.out" | sed 's/^/    /'
+  echo "  compile said: $said"
+fi
+
+folder="$work/occupata"
+mkdir -p "$folder/Ferrovello_linea.txt"
+cp "$win_build/Ferrovello.exe" "$folder/"
+start_to_message_box "$folder/Ferrovello.exe" "$work/busy-installer.out"
+(cd "$scripts_folder" && wine "$work/scenario-tool.exe" compile --line Ferrovello_linea.txt \
+   --train Ferrovello_2632-.txt --out "$(winepath -w "$folder")" > /dev/null 2> "$work/busy-compile.err")
+busy_status=$?
+[ -n "$box" ] && xdotool key --window "$box" Return 2> /dev/null
+wait "$pid"
+if [ -n "$box" ] && [ "$busy_status" = 1 ] &&
+   grep -q "^Un'altra esecuzione sta già scrivendo in questa cartella (" "$work/busy-compile.err" &&
+   [ -z "$(cd "$folder" && ls -- *.dat *.sim 2> /dev/null)" ]; then
+  pass "a folder whose lock an installer holds: compile --out says another run is writing there, status 1"
+else
+  fail "a folder whose lock an installer holds: box ${box:-not shown}, compile status $busy_status"
+  sed 's/^/    /' "$work/busy-compile.err"
+fi
 
 # --- scenario-tool.exe decompile ------------------------------------------------
 # The compiled files of the case above given back as scripts, from a folder
