@@ -124,10 +124,10 @@ bool print_line(const std::string& text) {
   return write_standard(STD_ERROR_HANDLE, text + "\n", ignored);
 }
 
-// The modal message box: one OK button, no icon, the application's title.
-void message_box(HWND owner, const std::string& text) {
+// The modal message box: one OK button, no icon, the title given.
+void message_box(HWND owner, const std::string& text, const std::string& title_text = Win32Platform::kTitle) {
   const std::wstring wide = to_wide(text);
-  const std::wstring title = to_wide(Win32Platform::kTitle);
+  const std::wstring title = to_wide(title_text);
   MessageBoxW(owner, wide.c_str(), title.c_str(), MB_OK | MB_SETFOREGROUND | (owner == nullptr ? MB_TASKMODAL : 0));
 }
 
@@ -740,7 +740,7 @@ void Win32Platform::show_message(const std::string& text) {
     if (!print_line(visible_text(text))) message_lost_ = true;
     return;
   }
-  message_box(static_cast<HWND>(window_), visible_text(text));
+  message_box(static_cast<HWND>(window_), visible_text(text), visible_text(title_));
 }
 
 void Win32Platform::destroy_window() {

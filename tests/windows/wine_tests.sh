@@ -652,6 +652,18 @@ else
   fail "the package of an edited scenario ended with status $?"; cat "$work/installer.out"
 fi
 
+# The package's messages carry its scenario's name: a folder in place of its
+# line script stops it with the message box titled "Lomellina".
+folder="$work/guasto pacchetto"
+mkdir -p "$folder/Lomellina_linea.txt"
+cp "$work/Lomellina.exe" "$folder/"
+run_to_message_box "$folder/Lomellina.exe" "$work/titled.out" Lomellina
+if [ -n "$box" ] && [ "$ended" = 1 ] && [ "$status" = 1 ]; then
+  pass "a package's message box is titled with its scenario's name, \"Lomellina\""
+else
+  fail "a package's message box: none titled \"Lomellina\" (box ${box:-not shown}, ended $ended, status $status)"
+fi
+
 # A package with its last byte cut: the message box, status 1, nothing written.
 folder="$work/tagliato"
 mkdir -p "$folder"
