@@ -625,8 +625,10 @@ grep -q 'PÒ' "$source_folder/treno.txt" && grep -q $'VALENZA P\xd2' "$expected/
 
 package_args=(--line "$scripts_folder/Ferrovello_linea.txt" --train "$source_folder/treno.txt"
               --notes "$source_folder/note.txt" --name Lomellina --train-number 10234)
+# Named without an extension, as the authors' guide names it, the Windows
+# program gets ".exe", and both tools say so.
 "$linux_tool" package "${package_args[@]}" --windows --stub "$win_build/Ferrovello.exe" \
-  --out "$work/Lomellina.exe" > /dev/null 2> "$work/package.err" || { fail "package --windows"; cat "$work/package.err"; }
+  --out "$work/Lomellina" > "$work/package.out" 2> "$work/package.err" || { fail "package --windows"; cat "$work/package.err"; }
 cp "$win_build/Ferrovello.exe" "$work/"
 (cd "$source_folder" && wine "$work/scenario-tool.exe" package --line ../"scrìpt à"/Ferrovello_linea.txt \
    --train treno.txt --notes note.txt --name Lomellina --train-number 10234 --out "pacchetto da Windows.exe" \
@@ -636,6 +638,22 @@ if [ "$status" = 0 ] && cmp -s "$work/Lomellina.exe" "$source_folder/pacchetto d
   pass "scenario-tool.exe package with Ferrovello.exe beside it: the same program as the Linux tool's"
 else
   fail "scenario-tool.exe package: status $status, or a program unlike the Linux tool's"; cat "$work/package-windows.err"
+fi
+(cd "$source_folder" && wine "$work/scenario-tool.exe" package --line ../"scrìpt à"/Ferrovello_linea.txt \
+   --train treno.txt --notes note.txt --name Lomellina --train-number 10234 --out Lomellina \
+   > "$work/package-windows.out" 2> "$work/package-windows.err")
+status=$?
+note='il programma per Windows è scritto come "%s": Windows riconosce un programma dall'"'"'estensione .exe'
+if [ "$status" = 0 ] && [ "$(cat "$work/package.out")" = "$work/Lomellina.exe" ] &&
+   [ "$(tail -n 1 "$work/package.err")" = "nota: $(printf "$note" "$work/Lomellina.exe")" ] &&
+   [ "$(tr -d '\r' < "$work/package-windows.out")" = Lomellina.exe ] &&
+   [ "$(tr -d '\r' < "$work/package-windows.err" | tail -n 1)" = "nota: $(printf "$note" Lomellina.exe)" ] &&
+   cmp -s "$work/Lomellina.exe" "$source_folder/Lomellina.exe" && [ ! -e "$work/Lomellina" ] &&
+   [ ! -e "$source_folder/Lomellina" ]; then
+  pass "package --out Lomellina, a Windows program: written as Lomellina.exe by both tools, with a note"
+else
+  fail "package --out Lomellina: status $status"
+  sed 's/^/    /' "$work/package.out" "$work/package.err" "$work/package-windows.out" "$work/package-windows.err"
 fi
 if [ "$(head -c 2 "$work/Lomellina.exe")" = MZ ] &&
    [ "$(head -c "$(stat -c %s "$win_build/Ferrovello.exe")" "$work/Lomellina.exe" | cmp - "$win_build/Ferrovello.exe" && echo same)" = same ]; then
