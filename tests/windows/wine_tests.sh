@@ -577,6 +577,30 @@ case "$version" in
   *) fail "scenario-tool.exe --version said \"$version\"" ;;
 esac
 
+# --- the help names the pages beside the program -------------------------------
+# The Windows build is never installed under a prefix: the Windows archive
+# keeps script-format.html and authoring.html beside scenario-tool.exe, and
+# the help of check and lsp names them there, even where the tree of an
+# installed prefix stands around the program.
+help_folder="$work/aiuto à/bin"
+mkdir -p "$help_folder" "$work/aiuto à/share/doc/scenario-tool"
+cp "$win_build/scenario-tool.exe" "$help_folder/"
+for page in script-format authoring; do
+  echo "<html></html>" > "$help_folder/$page.html"
+  echo "# $page" > "$work/aiuto à/share/doc/scenario-tool/$page.md"
+done
+help_path=$(winepath -w "$help_folder" 2> /dev/null | tr -d '\r')
+check_help=$(cd "$work/cwd" && wine "$help_folder/scenario-tool.exe" check --help 2> /dev/null | tr -d '\r' | tail -n 1)
+lsp_help=$(cd "$work/cwd" && wine "$help_folder/scenario-tool.exe" lsp --help 2> /dev/null | tr -d '\r' | tail -n 1)
+if [ -n "$help_path" ] &&
+   [ "$check_help" = "Il formato degli script, parola chiave per parola chiave: $help_path\script-format.html" ] &&
+   [ "$lsp_help" = "Come collegarlo all'editor: $help_path\authoring.html" ]; then
+  pass "scenario-tool.exe check --help and lsp --help name the pages beside the program ($check_help)"
+else
+  fail "the help does not name the pages beside scenario-tool.exe in $help_path:"
+  printf '    %s\n' "$check_help" "$lsp_help"
+fi
+
 # --- scenario-tool.exe: names that Windows keeps for its devices -------------
 # A scenario named CON or LPT1 (with any extension) would have its files
 # written into a device, one whose name ends in a point into a file of
