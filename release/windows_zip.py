@@ -22,8 +22,12 @@ import zipfile
 import markdown
 
 # The pages of the archive: source under SOURCE_DIR, name in the archive.
+# The first page a Windows user opens is written for the archive; the
+# project's README, written for building on Linux, follows under a name of
+# its own.
 PAGES = [
-    ("README.md", "README.html"),
+    ("docs/windows.md", "README.html"),
+    ("README.md", "ferrovello.html"),
     ("docs/authoring.md", "authoring.html"),
     ("docs/script-format.md", "script-format.html"),
 ]

@@ -22,6 +22,9 @@ void Form1::on_load() {
   const bool dell_autore = cerca_pacchetto(pacchetto);
   scenario_name = dell_autore ? pacchetto.nome : kNomeScenario;
   train_number = dell_autore ? pacchetto.numero_treno : kNumeroTreno;
+  // A package's messages carry its scenario's name, so that the driver
+  // sees which scenario speaks; the embedded one's, the application's.
+  if (dell_autore) platform.title_messages(pacchetto.nome);
   platform.show_window("Form1", "Attendere");
   if (platform.program_folder().empty()) {
     guasto("Impossibile sapere in quale cartella si trova il programma (il suo percorso è troppo lungo o non "

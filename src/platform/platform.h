@@ -189,6 +189,9 @@ class Platform {
   virtual void show_window(const std::string& caption, const std::string& label) = 0;
   // Modal message with one OK button; returns when it is closed.
   virtual void show_message(const std::string& text) = 0;
+  // The title the messages carry from here on, where they have one (a
+  // message box): the application's name until a run names its scenario.
+  virtual void title_messages(const std::string& /*title*/) {}
   // True when a message could not reach the user (standard error full or
   // closed): the program then cannot end as a success.
   virtual bool message_lost() const { return false; }

@@ -124,10 +124,10 @@ bool print_line(const std::string& text) {
   return write_standard(STD_ERROR_HANDLE, text + "\n", ignored);
 }
 
-// The modal message box: one OK button, no icon, the application's title.
-void message_box(HWND owner, const std::string& text) {
+// The modal message box: one OK button, no icon, the title given.
+void message_box(HWND owner, const std::string& text, const std::string& title_text = Win32Platform::kTitle) {
   const std::wstring wide = to_wide(text);
-  const std::wstring title = to_wide(Win32Platform::kTitle);
+  const std::wstring title = to_wide(title_text);
   MessageBoxW(owner, wide.c_str(), title.c_str(), MB_OK | MB_SETFOREGROUND | (owner == nullptr ? MB_TASKMODAL : 0));
 }
 
@@ -649,10 +649,26 @@ bool Win32Platform::lock_run(const std::string& path, LockRefusal& refusal, std:
   HANDLE h = CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    // A lock file still held by an ending run is denied access too.
-    const bool busy = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED;
-    refusal = busy ? LockRefusal::busy : code == ERROR_WRITE_PROTECT ? LockRefusal::folder_not_writable : LockRefusal::other;
+    DWORD code = GetLastError();
+    refusal = code == ERROR_SHARING_VIOLATION ? LockRefusal::busy
+              : code == ERROR_WRITE_PROTECT   ? LockRefusal::folder_not_writable
+                                              : LockRefusal::other;
+    // Access is denied to a lock file whose deletion an ending run left
+    // pending, and to a folder that cannot be written (a read-only drive, a
+    // folder of the system without elevation): a file of this run's own
+    // made beside the lock tells the two apart.
+    if (code == ERROR_ACCESS_DENIED) {
+      HANDLE probe = CreateFileW(to_wide(temporary_name(path, GetCurrentProcessId())).c_str(), GENERIC_WRITE, 0,
+                                 nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        refusal = LockRefusal::busy;
+      } else if (const DWORD probe_code = GetLastError();
+                 probe_code == ERROR_ACCESS_DENIED || probe_code == ERROR_WRITE_PROTECT) {
+        refusal = LockRefusal::folder_not_writable;
+        code = probe_code;
+      }
+    }
     reason = system_reason(code);
     return false;
   }
@@ -724,7 +740,7 @@ void Win32Platform::show_message(const std::string& text) {
     if (!print_line(visible_text(text))) message_lost_ = true;
     return;
   }
-  message_box(static_cast<HWND>(window_), visible_text(text));
+  message_box(static_cast<HWND>(window_), visible_text(text), visible_text(title_));
 }
 
 void Win32Platform::destroy_window() {
@@ -738,8 +754,11 @@ void Win32Platform::destroy_window() {
   }
 }
 
+// The window goes with the process, as every window of an ending process
+// does. Destroyed first, it held the process about 2 s more under Wine in a
+// display without a window manager (Wine's X11 driver waits that long for
+// one to withdraw the window), the run's files long done and the lock held.
 void Win32Platform::terminate_program(int status) {
-  destroy_window();
   release_lock();
   std::fflush(nullptr);
   std::exit(status);

@@ -53,13 +53,14 @@ class Win32Platform : public Platform {
   bool list_folder(const std::string& path, std::vector<std::string>& names, std::string& reason) override;
   void show_window(const std::string& caption, const std::string& label) override;
   void show_message(const std::string& text) override;
+  void title_messages(const std::string& title) override { title_ = title; }
   bool message_lost() const override { return message_lost_; }
 
   // Folder of the running executable as GetModuleFileNameW reports it, in
   // UTF-8: everything before the last "\", which is kept for a drive root
   // ("C:\"), as the folder of a program in the root is reported.
   static std::string executable_folder();
-  // Title of the message box.
+  // Title of the message box until a run names its scenario.
   static constexpr const char* kTitle = "Ferrovello";
 
  protected:
@@ -70,6 +71,7 @@ class Win32Platform : public Platform {
   void release_lock();
 
   std::string folder_;
+  std::string title_ = kTitle;
   bool message_lost_ = false;
   Reports reports_;
   void* window_ = nullptr;  // HWND of the progress window

@@ -3,7 +3,8 @@
 # folder with spaces and accented letters, both programs run under Wine in a
 # virtual X display and write what the Linux programs of the Linux archive
 # write; the licence is text with CR LF; every page's links lead to files of
-# the archive.
+# the archive; the first page is the one written for Windows, and the tool's
+# help names the page beside it.
 #
 #   windows_zip_test.sh ZIP TARBALL
 #
@@ -55,9 +56,18 @@ top=$(basename "$zip" .zip)
 version=${top#ferrovello-}
 version=${version%-windows-x86_64}
 app="$folder/$top"
-for name in Ferrovello.exe scenario-tool.exe LICENSE.txt README.html authoring.html script-format.html; do
+for name in Ferrovello.exe scenario-tool.exe LICENSE.txt README.html ferrovello.html authoring.html script-format.html; do
   [ -f "$app/$name" ] || fail "$name is not in the archive"
 done
+# The first page is the archive's own, for Windows: what the folder holds,
+# the installer, scenario-tool.exe in the command prompt and PowerShell.
+if grep -q '<title>Ferrovello for Windows</title>' "$app/README.html" &&
+   grep -q '<h2 id="starting-as-an-author">' "$app/README.html" &&
+   grep -qF '.\scenario-tool.exe' "$app/README.html" && ! grep -q 'make run' "$app/README.html"; then
+  pass "README.html is the page for Windows"
+else
+  fail "README.html is not the page for Windows"
+fi
 # The editor extension's Windows package carries the archive's own tool.
 vsix="$app/scenario-script-$version-win32-x64.vsix"
 if [ -f "$vsix" ] && unzip -p "$vsix" extension/bin/scenario-tool.exe | cmp -s - "$app/scenario-tool.exe"; then
@@ -117,6 +127,11 @@ same_folder "$app" "$work/reference" "Ferrovello.exe run where it was unpacked, 
 # --- scenario-tool.exe from the unpacked folder --------------------------------------
 said=$(cd "$work/cwd" && wine "$app/scenario-tool.exe" --version 2> /dev/null | tr -d '\r')
 [ "$said" = "scenario-tool $version" ] && pass "scenario-tool.exe --version: $said" || fail "scenario-tool.exe --version: \"$said\""
+# The help names the page beside the program.
+page=$(winepath -w "$app" 2> /dev/null | tr -d '\r')\\script-format.html
+said=$(cd "$work/cwd" && wine "$app/scenario-tool.exe" check --help 2> /dev/null | tr -d '\r' | tail -n 1)
+[ "$said" = "Il formato degli script, parola chiave per parola chiave: $page" ] &&
+  pass "scenario-tool.exe check --help names $page" || fail "scenario-tool.exe check --help ends: \"$said\""
 scripts="$work/scrìpt à"
 "$linux/bin/scenario-tool" scripts --out "$scripts" > /dev/null
 "$linux/bin/scenario-tool" compile --line "$scripts/Ferrovello_linea.txt" --train "$scripts/Ferrovello_2632-.txt" \

@@ -15,6 +15,7 @@ if [ $# -ne 3 ]; then
   exit 2
 fi
 win_build=$(cd "$1" 2>/dev/null && pwd) || win_build=$1
+here=$(cd "$(dirname "$0")" && pwd)
 linux_installer=$(realpath "$2")
 linux_tool=$(realpath "$3")
 
@@ -116,23 +117,33 @@ run_installer() {
   return "$status"
 }
 
-# Runs a program under Wine that is to end on a message box titled
-# "Ferrovello": waits for the box, notes the size of the window "Form1"
-# behind it, closes the box with the Return key for its one OK button and
-# waits for the end. Sets box, form_size, ended (1 when the program ended by
-# itself) and status.  $1: the exe, $2: where its output goes.
-run_to_message_box() {
-  local pid form
+# Starts a program under Wine that is to show a message box titled
+# "Ferrovello" (or $3) and waits for the box. Sets pid and box (empty when
+# none came). $1: the exe, $2: where its output goes. The program runs
+# through "${wine_as[@]}" (empty: as the suite runs).
+wine_as=()
+start_to_message_box() {
+  local title=${3:-Ferrovello}
   mkdir -p "$work/cwd"
-  (cd "$work/cwd" && exec wine "$1" > "$2" 2>&1) &
+  (cd "$work/cwd" && exec "${wine_as[@]}" wine "$1" > "$2" 2>&1) &
   pid=$!
   box=""
   for _ in $(seq 1 600); do
-    box=$(xdotool search --name '^Ferrovello$' 2> /dev/null | head -n 1)
+    box=$(xdotool search --name "^$title\$" 2> /dev/null | head -n 1)
     [ -n "$box" ] && break
     kill -0 "$pid" 2> /dev/null || break
     sleep 0.1
   done
+}
+
+# Runs a program under Wine that is to end on a message box (as
+# start_to_message_box), notes the size of the window "Form1" behind it,
+# closes the box with the Return key for its one OK button and waits for
+# the end. Sets box, form_size, ended (1 when the program ended by itself)
+# and status.
+run_to_message_box() {
+  local form
+  start_to_message_box "$@"
   form=$(xdotool search --name '^Form1$' 2> /dev/null | head -n 1)
   form_size=""
   [ -n "$form" ] && form_size=$(xdotool getwindowgeometry "$form" | sed -n 's/^ *Geometry: //p')
@@ -173,6 +184,28 @@ for sub in "fresh" "Giochi/Località prova à è ì ò ù"; do
     fail "Ferrovello.exe in \"$sub\" ended with status $?"; cat "$work/installer.out"
   fi
 done
+
+# --- the installer ends as soon as its files are in place -------------------
+# Timed from outside by its folder (installer_timeline.py), three runs: the
+# process ends within a second of its last rename, its lock going with it.
+# (Its window destroyed before the end held it 2 s more under Wine in a
+# display without a window manager, the files long done.)
+folder="$work/timed"
+mkdir -p "$folder"
+cp "$win_build/Ferrovello.exe" "$folder/"
+timeline=$(/usr/bin/python3 "$here/installer_timeline.py" "$folder" Ferrovello.exe --runs 3)
+verdict=$(/usr/bin/python3 -c '
+import json, sys
+runs = [json.loads(line) for line in sys.stdin]
+gaps = sorted(r["exit"] - r["files"] for r in runs)
+ok = len(runs) == 3 and all(r["status"] == 0 and r["lock_gone"] <= r["exit"] for r in runs) and gaps[1] < 1000
+print("ok" if ok else "late", " ".join("%.0f" % g for g in gaps), "ms")' <<< "$timeline")
+if [ "${verdict%% *}" = ok ]; then
+  pass "Ferrovello.exe ends within a second of its last file, the lock gone with it (${verdict#* })"
+else
+  fail "Ferrovello.exe lingers after its last file (${verdict#* }):"; echo "$timeline" | sed 's/^/    /'
+fi
+same_files "$folder" "Ferrovello.exe timed: the same files"
 
 # --- a second run over stale, longer files of the same names ----------------
 folder="$work/stale"
@@ -327,6 +360,72 @@ sed 's/^segnale,  7900,/segnale di partenza,  7900,/' "$scripts_folder/Ferrovell
 compare_both avviso "../scrìpt à/Ferrovello_linea.txt" "../scrìpt à/avviso.txt" 0 "avviso: .* è letto come la parola chiave" \
   "scenario-tool.exe compile with a warning"
 
+# --- a folder that cannot be written, and one another run is writing ---------
+# Drive R: maps a folder made read-only, as a read-only drive or a folder
+# of the system without elevation. Root writes into any folder, and Wine's
+# server, which makes the files, runs as root here: the server and the
+# programs of this case run without the capabilities that let root pass
+# over permissions (setpriv), as a user's would. The installer in the
+# drive's root and a compile into a folder of the drive each say that the
+# folder cannot be written, not that another run is writing there; a
+# compile into a folder whose lock an installer holds (its message box
+# open) says that one is.
+readonly_folder="$work/sola lettura"
+mkdir -p "$readonly_folder/Simulatore"
+cp "$win_build/Ferrovello.exe" "$readonly_folder/"
+chmod 555 "$readonly_folder" "$readonly_folder/Simulatore"
+rm -f "$drive"
+ln -s "$readonly_folder" "$drive"
+if [ "$(id -u)" = 0 ]; then
+  wine_as=(setpriv --inh-caps=-dac_override,-dac_read_search,-fowner --bounding-set=-dac_override,-dac_read_search,-fowner)
+  wineserver -k > /dev/null 2>&1
+  wineserver -w > /dev/null 2>&1
+  "${wine_as[@]}" wineserver -p > /dev/null 2>&1
+fi
+WINEDEBUG=-all,trace+msgbox run_to_message_box 'R:\Ferrovello.exe' "$work/readonly-installer.out"
+(cd "$scripts_folder" && "${wine_as[@]}" wine "$work/scenario-tool.exe" compile --line Ferrovello_linea.txt \
+   --train Ferrovello_2632-.txt --out 'R:\Simulatore' > /dev/null 2> "$work/readonly-compile.err")
+readonly_status=$?
+if [ ${#wine_as[@]} -gt 0 ]; then
+  wine_as=()
+  wineserver -k > /dev/null 2>&1
+  wineserver -w > /dev/null 2>&1
+  wineserver -p > /dev/null 2>&1
+fi
+chmod 755 "$readonly_folder" "$readonly_folder/Simulatore"
+said=$(tr -d '\r' < "$work/readonly-compile.err")
+if [ -n "$box" ] && [ "$ended" = 1 ] && [ "$status" = 1 ] &&
+   grep -qF 'L"La cartella \"R:\\\" non \00e8 scrivibile (permesso negato): copia il programma nella cartella del simulatore' \
+     "$work/readonly-installer.out" &&
+   [ "$readonly_status" = 1 ] &&
+   [ "$said" = 'La cartella "R:\Simulatore" non è scrivibile (permesso negato): non è stato scritto nessun file' ] &&
+   [ "$(ls -A "$readonly_folder" | tr '\n' ' ')" = "Ferrovello.exe Simulatore " ] &&
+   [ -z "$(ls -A "$readonly_folder/Simulatore")" ]; then
+  pass "a read-only drive: the installer and compile --out say the folder cannot be written (permesso negato), status 1"
+else
+  fail "a read-only drive: installer box ${box:-not shown}, ended $ended, status $status; compile status $readonly_status"
+  grep -a 'MSGBOX_OnInit' "$work/readonly-installer.out" | sed 's/^/    /'
+  echo "  compile said: $said"
+fi
+
+folder="$work/occupata"
+mkdir -p "$folder/Ferrovello_linea.txt"
+cp "$win_build/Ferrovello.exe" "$folder/"
+start_to_message_box "$folder/Ferrovello.exe" "$work/busy-installer.out"
+(cd "$scripts_folder" && wine "$work/scenario-tool.exe" compile --line Ferrovello_linea.txt \
+   --train Ferrovello_2632-.txt --out "$(winepath -w "$folder")" > /dev/null 2> "$work/busy-compile.err")
+busy_status=$?
+[ -n "$box" ] && xdotool key --window "$box" Return 2> /dev/null
+wait "$pid"
+if [ -n "$box" ] && [ "$busy_status" = 1 ] &&
+   grep -q "^Un'altra esecuzione sta già scrivendo in questa cartella (" "$work/busy-compile.err" &&
+   [ -z "$(cd "$folder" && ls -- *.dat *.sim 2> /dev/null)" ]; then
+  pass "a folder whose lock an installer holds: compile --out says another run is writing there, status 1"
+else
+  fail "a folder whose lock an installer holds: box ${box:-not shown}, compile status $busy_status"
+  sed 's/^/    /' "$work/busy-compile.err"
+fi
+
 # --- scenario-tool.exe decompile ------------------------------------------------
 # The compiled files of the case above given back as scripts, from a folder
 # with accented letters: the same two scripts on both systems, byte for byte.
@@ -478,6 +577,30 @@ case "$version" in
   *) fail "scenario-tool.exe --version said \"$version\"" ;;
 esac
 
+# --- the help names the pages beside the program -------------------------------
+# The Windows build is never installed under a prefix: the Windows archive
+# keeps script-format.html and authoring.html beside scenario-tool.exe, and
+# the help of check and lsp names them there, even where the tree of an
+# installed prefix stands around the program.
+help_folder="$work/aiuto à/bin"
+mkdir -p "$help_folder" "$work/aiuto à/share/doc/scenario-tool"
+cp "$win_build/scenario-tool.exe" "$help_folder/"
+for page in script-format authoring; do
+  echo "<html></html>" > "$help_folder/$page.html"
+  echo "# $page" > "$work/aiuto à/share/doc/scenario-tool/$page.md"
+done
+help_path=$(winepath -w "$help_folder" 2> /dev/null | tr -d '\r')
+check_help=$(cd "$work/cwd" && wine "$help_folder/scenario-tool.exe" check --help 2> /dev/null | tr -d '\r' | tail -n 1)
+lsp_help=$(cd "$work/cwd" && wine "$help_folder/scenario-tool.exe" lsp --help 2> /dev/null | tr -d '\r' | tail -n 1)
+if [ -n "$help_path" ] &&
+   [ "$check_help" = "Il formato degli script, parola chiave per parola chiave: $help_path\script-format.html" ] &&
+   [ "$lsp_help" = "Come collegarlo all'editor: $help_path\authoring.html" ]; then
+  pass "scenario-tool.exe check --help and lsp --help name the pages beside the program ($check_help)"
+else
+  fail "the help does not name the pages beside scenario-tool.exe in $help_path:"
+  printf '    %s\n' "$check_help" "$lsp_help"
+fi
+
 # --- scenario-tool.exe: names that Windows keeps for its devices -------------
 # A scenario named CON or LPT1 (with any extension) would have its files
 # written into a device, one whose name ends in a point into a file of
@@ -526,8 +649,10 @@ grep -q 'PÒ' "$source_folder/treno.txt" && grep -q $'VALENZA P\xd2' "$expected/
 
 package_args=(--line "$scripts_folder/Ferrovello_linea.txt" --train "$source_folder/treno.txt"
               --notes "$source_folder/note.txt" --name Lomellina --train-number 10234)
+# Named without an extension, as the authors' guide names it, the Windows
+# program gets ".exe", and both tools say so.
 "$linux_tool" package "${package_args[@]}" --windows --stub "$win_build/Ferrovello.exe" \
-  --out "$work/Lomellina.exe" > /dev/null 2> "$work/package.err" || { fail "package --windows"; cat "$work/package.err"; }
+  --out "$work/Lomellina" > "$work/package.out" 2> "$work/package.err" || { fail "package --windows"; cat "$work/package.err"; }
 cp "$win_build/Ferrovello.exe" "$work/"
 (cd "$source_folder" && wine "$work/scenario-tool.exe" package --line ../"scrìpt à"/Ferrovello_linea.txt \
    --train treno.txt --notes note.txt --name Lomellina --train-number 10234 --out "pacchetto da Windows.exe" \
@@ -537,6 +662,22 @@ if [ "$status" = 0 ] && cmp -s "$work/Lomellina.exe" "$source_folder/pacchetto d
   pass "scenario-tool.exe package with Ferrovello.exe beside it: the same program as the Linux tool's"
 else
   fail "scenario-tool.exe package: status $status, or a program unlike the Linux tool's"; cat "$work/package-windows.err"
+fi
+(cd "$source_folder" && wine "$work/scenario-tool.exe" package --line ../"scrìpt à"/Ferrovello_linea.txt \
+   --train treno.txt --notes note.txt --name Lomellina --train-number 10234 --out Lomellina \
+   > "$work/package-windows.out" 2> "$work/package-windows.err")
+status=$?
+note='il programma per Windows è scritto come "%s": Windows riconosce un programma dall'"'"'estensione .exe'
+if [ "$status" = 0 ] && [ "$(cat "$work/package.out")" = "$work/Lomellina.exe" ] &&
+   [ "$(tail -n 1 "$work/package.err")" = "nota: $(printf "$note" "$work/Lomellina.exe")" ] &&
+   [ "$(tr -d '\r' < "$work/package-windows.out")" = Lomellina.exe ] &&
+   [ "$(tr -d '\r' < "$work/package-windows.err" | tail -n 1)" = "nota: $(printf "$note" Lomellina.exe)" ] &&
+   cmp -s "$work/Lomellina.exe" "$source_folder/Lomellina.exe" && [ ! -e "$work/Lomellina" ] &&
+   [ ! -e "$source_folder/Lomellina" ]; then
+  pass "package --out Lomellina, a Windows program: written as Lomellina.exe by both tools, with a note"
+else
+  fail "package --out Lomellina: status $status"
+  sed 's/^/    /' "$work/package.out" "$work/package.err" "$work/package-windows.out" "$work/package-windows.err"
 fi
 if [ "$(head -c 2 "$work/Lomellina.exe")" = MZ ] &&
    [ "$(head -c "$(stat -c %s "$win_build/Ferrovello.exe")" "$work/Lomellina.exe" | cmp - "$win_build/Ferrovello.exe" && echo same)" = same ]; then
@@ -551,6 +692,18 @@ if run_installer "$folder/Lomellina.exe"; then
   same_files "$folder" "a package of an edited scenario under Wine, in \"Giochi/Lomellina prova à è\"" "$expected"
 else
   fail "the package of an edited scenario ended with status $?"; cat "$work/installer.out"
+fi
+
+# The package's messages carry its scenario's name: a folder in place of its
+# line script stops it with the message box titled "Lomellina".
+folder="$work/guasto pacchetto"
+mkdir -p "$folder/Lomellina_linea.txt"
+cp "$work/Lomellina.exe" "$folder/"
+run_to_message_box "$folder/Lomellina.exe" "$work/titled.out" Lomellina
+if [ -n "$box" ] && [ "$ended" = 1 ] && [ "$status" = 1 ]; then
+  pass "a package's message box is titled with its scenario's name, \"Lomellina\""
+else
+  fail "a package's message box: none titled \"Lomellina\" (box ${box:-not shown}, ended $ended, status $status)"
 fi
 
 # A package with its last byte cut: the message box, status 1, nothing written.

@@ -58,24 +58,28 @@ constexpr const char* kFormato = "Il formato degli script, parola chiave per par
 constexpr const char* kEditor = "Come collegarlo all'editor: ";
 
 // Where a document of the authors (`nome`: "script-format", "authoring")
-// stands for the program that runs: found from the executable at run time, since the prefix given to `make install` is known
-// only when it installs (the build may be configured with another). An
-// installed tool lies in PREFIX/bin and the docs in
-// PREFIX/share/doc/scenario-tool (/usr for the Debian package); the Windows
-// archive keeps the page beside the program; a tool run from its build
-// folder points at the sources.
+// stands for the program that runs: found from the executable at run time,
+// since the prefix given to `make install` is known only when it installs
+// (the build may be configured with another). An installed tool lies in
+// PREFIX/bin and the docs in PREFIX/share/doc/scenario-tool (/usr for the
+// Debian package); the Windows build is never installed so, and its archive
+// keeps the page beside the program; a tool run from its build folder points
+// at the sources.
 std::string dove_il_documento(const std::string& nome) {
   ToolPlatform platform(".");
   const std::string cartella = ToolPlatform::executable_folder();
   const std::string s(1, platform.separator());
   const size_t ultima = cartella.find_last_of(s);
   if (!cartella.empty() && ultima != std::string::npos) {
+#ifdef _WIN32
+    const std::string accanto = cartella + (cartella.ends_with(s) ? "" : s) + nome + ".html";
+    if (platform.exists(accanto)) return accanto;
+#else
     const std::string prefisso = cartella.substr(0, ultima == 0 ? 1 : ultima);
     const std::string installato =
         prefisso + (prefisso.ends_with(s) ? "" : s) + "share" + s + "doc" + s + "scenario-tool" + s + nome + ".md";
     if (platform.exists(installato)) return installato;
-    const std::string accanto = cartella + (cartella.ends_with(s) ? "" : s) + nome + ".html";
-    if (platform.exists(accanto)) return accanto;
+#endif
   }
   return "docs/" + nome + ".md nei sorgenti (questo scenario-tool non è installato)";
 }

@@ -67,6 +67,20 @@ bool stub_valido(Platform& base, const PackageOptions& o, const std::string& stu
   return true;
 }
 
+// The name the program is written under. Windows starts a program by its
+// extension: a Windows program named without one gets ".exe", and the
+// author is told; a name that is already there (a device, a pipe, a file
+// written before) is written as it stands.
+std::string nome_del_programma(Platform& base, const PackageOptions& o) {
+  const size_t inizio = o.out.find_last_of(std::string("/") + base.separator());
+  const std::string ultimo = o.out.substr(inizio == std::string::npos ? 0 : inizio + 1);
+  if (!o.windows || ultimo.empty() || ultimo.find('.') != std::string::npos || base.exists(o.out)) return o.out;
+  const std::string nome = o.out + ".exe";
+  base.show_message("nota: il programma per Windows è scritto come \"" + nome +
+                    "\": Windows riconosce un programma dall'estensione .exe");
+  return nome;
+}
+
 }  // namespace
 
 std::string installatore_predefinito(Platform& base, bool windows) {
@@ -128,11 +142,12 @@ int esegui_package(const PackageOptions& o, Platform& base) {
   programma += stub;
   programma += carico;
   programma += coda_del_carico(carico);
-  if (!base.write_named_output(o.out, programma, true, perche)) {
-    base.show_message("Impossibile scrivere il file \"" + o.out + "\": " + perche);
+  const std::string uscita = nome_del_programma(base, o);
+  if (!base.write_named_output(uscita, programma, true, perche)) {
+    base.show_message("Impossibile scrivere il file \"" + uscita + "\": " + perche);
     return 1;
   }
-  stampa(base, o.out + "\n");
+  stampa(base, uscita + "\n");
   return 0;
 }
 

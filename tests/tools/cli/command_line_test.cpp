@@ -217,25 +217,41 @@ TEST_F(CommandLine, ReadOnlyFolder) {
 }
 
 // The installer in a folder it may not write into (a user's folder made
-// read-only): said so, with where the program belongs, nothing written.
-// Root writes into any such folder, so root runs it as another user.
+// read-only), and a compile into such a folder: each says that the folder
+// cannot be written, not that another run is writing there; the installer
+// says where the program belongs; nothing is written. Root writes into any
+// such folder, so root runs them as another user.
 TEST(InstallerFolder, ReadOnly) {
   TempFolder t;
   std::filesystem::copy_file(INSTALLER_PATH, t.file("ferrovello"));
-  std::filesystem::permissions(t.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
-                                             std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
-                                             std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
-  const RunResult r = ::getuid() == 0
-                          ? run("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", t.file("ferrovello")})
-                          : run(t.file("ferrovello"), {});
+  ASSERT_EQ(run(TOOL_PATH, {"scripts", "--out", t.file("s")}).status, 0);
+  std::filesystem::create_directory(t.file("Simulatore"));
+  const auto read_only = std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                         std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                         std::filesystem::perms::others_read | std::filesystem::perms::others_exec;
+  std::filesystem::permissions(t.path(), read_only);
+  std::filesystem::permissions(t.file("Simulatore"), read_only);
+  const auto as_user = [](const std::string& program, std::vector<std::string> args) {
+    if (::getuid() != 0) return run(program, args);
+    args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+    return run("/usr/bin/setpriv", args);
+  };
+  const RunResult installer = as_user(t.file("ferrovello"), {});
+  const RunResult compile = as_user(TOOL_PATH, {"compile", "--line", t.file("s/Ferrovello_linea.txt"), "--train",
+                                                t.file("s/Ferrovello_2632-.txt"), "--out", t.file("Simulatore")});
   std::filesystem::permissions(t.path(), std::filesystem::perms::owner_all);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("La cartella \"" + t.path() +
-                       "\" non è scrivibile (permesso negato): copia il programma nella cartella del simulatore ed "
-                       "eseguilo da lì; non è stato scritto nessun file"),
+  std::filesystem::permissions(t.file("Simulatore"), std::filesystem::perms::owner_all);
+  EXPECT_EQ(installer.status, 1);
+  EXPECT_NE(installer.err.find("La cartella \"" + t.path() +
+                               "\" non è scrivibile (permesso negato): copia il programma nella cartella del "
+                               "simulatore ed eseguilo da lì; non è stato scritto nessun file"),
             std::string::npos)
-      << r.err;
-  EXPECT_EQ(list_folder(t.path()), std::vector<std::string>{"ferrovello"});
+      << installer.err;
+  EXPECT_EQ(compile.status, 1);
+  EXPECT_EQ(compile.err, "La cartella \"" + t.file("Simulatore") +
+                             "\" non è scrivibile (permesso negato): non è stato scritto nessun file\n");
+  EXPECT_EQ(list_folder(t.path()), (std::vector<std::string>{"Simulatore", "ferrovello", "s"}));
+  EXPECT_EQ(list_folder(t.file("Simulatore")), std::vector<std::string>{});
 }
 
 // The installed copy (PREFIX/share/ferrovello) refuses to run where it lies,
