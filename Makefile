@@ -203,12 +203,13 @@ fuzz-deps:
 # The benchmarks: in-memory stages, whole runs against the yardstick that
 # only writes the files, peak memory, the fuzzing rate (bench/run, which
 # times fuzz_compile of the fuzzing build); where the cross toolchain and
-# Wine are, the Windows installer under Wine too. Ends with the time the
-# whole of it took, the build included.
+# Wine are, the Windows installer under Wine too. The programs are built as
+# the packages build them (Release), and bench/run strips them as the
+# packages do. Ends with the time the whole of it took, the build included.
 bench: PACKAGES += $(BENCH_PACKAGES)
 bench: deps fuzz-build $(if $(HAVE_MINGW),windows-build) $(if $(HAVE_WINE),wine-deps)
 	@start=$$(date +%s); \
-	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERROVELLO_TESTS=OFF -DFERROVELLO_BENCH=ON && \
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERROVELLO_TESTS=OFF -DFERROVELLO_BENCH=ON && \
 	cmake --build $(BENCH_BUILD) -j $(JOBS) && \
 	FUZZ_BUILD=$(FUZZ_BUILD) WIN_BUILD=$(CURDIR)/$(WIN_BUILD) bench/run $(BENCH_BUILD); status=$$?; \
 	echo "make bench took $$(( $$(date +%s) - start )) s (build included)"; exit $$status
