@@ -666,13 +666,13 @@ int cifra_q(const ScenarioCompilato& s, int32_t i) {
   return ((v4 % 10) + 10) % 10;
 }
 
+// The passo-th choice from `base`: base, base + 10, base - 10, base + 20, …
+int candidato_q(int base, int passo) { return base + 10 * (passo % 2 == 0 ? passo / 2 : -(passo + 1) / 2); }
+
 std::vector<int> candidati_q(const ScenarioCompilato& s, int32_t i, bool vicini) {
   const int base = cifra_q(s, i);
   std::vector<int> r;
-  for (int passo = 0; passo < (vicini ? 7 : 64); ++passo) {
-    const int j = passo % 2 == 0 ? passo / 2 : -(passo + 1) / 2;
-    r.push_back(base + 10 * j);
-  }
+  for (int passo = 0; passo < (vicini ? 7 : 64); ++passo) r.push_back(candidato_q(base, passo));
   return r;
 }
 
@@ -848,7 +848,7 @@ std::vector<std::string> ordine_codici(const ScenarioCompilato& s, const std::ve
       Segnale& h = sg[scelto - ns];
       const int base = cifra_q(s, h.cella);
       for (int passo = 0; passo < 64; ++passo) {
-        const int q = base + 10 * (passo % 2 == 0 ? passo / 2 : -(passo + 1) / 2);  // as candidati_q
+        const int q = candidato_q(base, passo);
         if (adatti[scelto - ns].test(static_cast<size_t>(((q % 128) + 128) % 128))) {
           const std::vector<int> una{q};
           const size_t prima_di = h.prima_di;
@@ -1079,31 +1079,32 @@ struct Autori {
   }
 };
 
-// Whether a signal at cell f, which a stop cell covers, shows itself by a
-// code before it that no other writer can have given.
-bool codici_senza_altro_autore(const ScenarioCompilato& s, const Autori& autori, int32_t f) {
+// Whether some cell a signal at f would write shows a code for which
+// `prova(visto, propri)` holds, where no other writer can have given it
+// (`propri`: whether such a signal can).
+template <typename F>
+bool cella_senza_altro_autore(const ScenarioCompilato& s, const Autori& autori, int32_t f, F prova) {
   const std::bitset<256> propri = prodotti(s, f);
   for (int k = 1; k <= 4; ++k) {
     const int32_t a = f - 2 * k;
     if (a < 0) continue;
     const uint8_t visto = s.celle[static_cast<size_t>(a)].byte2;
-    if (visto != 0 && propri.test(static_cast<uint8_t>(visto - k)) && !autori.altri_possono(s, f, a)) return true;
+    if (prova(visto, propri.test(static_cast<uint8_t>(visto - k))) && !autori.altri_possono(s, f, a)) return true;
   }
   return false;
+}
+
+// Whether a signal at cell f, which a stop cell covers, shows itself by a
+// code before it that no other writer can have given.
+bool codici_senza_altro_autore(const ScenarioCompilato& s, const Autori& autori, int32_t f) {
+  return cella_senza_altro_autore(s, autori, f, [](uint8_t visto, bool propri) { return visto != 0 && propri; });
 }
 
 // Whether a cell a signal at f would write shows a code that neither such
 // a signal nor any other writer can give (most often a cell left 0): then
 // there is no signal at f.
 bool codice_senza_autore(const ScenarioCompilato& s, const Autori& autori, int32_t f) {
-  const std::bitset<256> propri = prodotti(s, f);
-  for (int k = 1; k <= 4; ++k) {
-    const int32_t a = f - 2 * k;
-    if (a < 0) continue;
-    const uint8_t visto = s.celle[static_cast<size_t>(a)].byte2;
-    if (!propri.test(static_cast<uint8_t>(visto - k)) && !autori.altri_possono(s, f, a)) return true;
-  }
-  return false;
+  return cella_senza_altro_autore(s, autori, f, [](uint8_t, bool propri) { return !propri; });
 }
 
 ScriptRecuperati scrivi(const ScenarioCompilato& s, const std::set<int32_t>& tolti, bool a_salti, std::string& perche) {
